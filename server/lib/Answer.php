@@ -1,0 +1,23 @@
+<?php
+declare(strict_types=1);
+
+namespace Kurivo;
+
+/** What one webmail answer shows. */
+final class Answer
+{
+    /** @var list<string> */
+    public array $names = [];
+    /** @var list<array{sender: string, date: string, subject: string, body: string}> */
+    public array $mails = [];
+    /** Acknowledgement that the phone's next request returns; empty when no mail is listed. */
+    public string $ack = '';
+    /** @var list<string> shown after the mails */
+    public array $messages = [];
+    public bool $sent = false;
+
+    public function text(): string
+    {
+        return MailText::answer($this->names, $this->mails);
+    }
+}

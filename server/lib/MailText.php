@@ -1,0 +1,81 @@
+<?php
+declare(strict_types=1);
+
+namespace Kurivo;
+
+/**
+ * The text that the phone reads from the webmail page: address entries, the
+ * end of the address list, then the mail records. The phone cuts it at the
+ * first marker of each kind, so no field may hold a marker.
+ */
+final class MailText
+{
+    public const ENTRY_END = '#c#';
+    public const NAMES_END = '#WebMailNameEnd#';
+    public const RECORD_END = '#s#';
+    public const MARKERS = [self::ENTRY_END, self::RECORD_END, self::NAMES_END];
+
+    /** Fullwidth number sign: looks like '#', and code page 932 holds it (0x8194). */
+    public const SAFE_HASH = "\u{FF03}";
+
+    /**
+     * Replaces with SAFE_HASH every '#' that is part of a marker, counting the
+     * marker that always follows a field: a field ending in "#c" would
+     * otherwise end one character early in front of its "#c#". Every other
+     * character stays.
+     */
+    public static function neutralise(string $field): string
+    {
+        if (!str_contains($field, '#')) {
+            return $field;
+        }
+        $padded = $field . '#';
+        $hit = [];
+        foreach (self::MARKERS as $marker) {
+            for ($at = strpos($padded, $marker); $at !== false; $at = strpos($padded, $marker, $at + 1)) {
+                for ($i = 0, $n = strlen($marker); $i < $n; $i++) {
+                    if ($marker[$i] === '#') {
+                        $hit[$at + $i] = true;
+                    }
+                }
+            }
+        }
+        $out = '';
+        for ($i = 0, $n = strlen($field); $i < $n; $i++) {
+            $out .= isset($hit[$i]) ? self::SAFE_HASH : $field[$i];
+        }
+        return $out;
+    }
+
+    public static function date(int $time, \DateTimeZone $zone): string
+    {
+        return (new \DateTimeImmutable('@' . $time))->setTimezone($zone)->format('Y/m/d H:i:s');
+    }
+
+    /**
+     * @param list<string> $names
+     * @param list<array{sender: string, date: string, subject: string, body: string}> $mails
+     */
+    public static function answer(array $names, array $mails): string
+    {
+        $text = '';
+        foreach ($names as $name) {
+            $text .= self::neutralise($name) . self::ENTRY_END;
+        }
+        $text .= self::NAMES_END;
+        foreach ($mails as $m) {
+            $text .= self::neutralise($m['sender']) . self::ENTRY_END
+                . self::neutralise($m['date']) . self::ENTRY_END
+                . self::neutralise($m['subject']) . self::ENTRY_END
+                . self::neutralise($m['body']) . self::RECORD_END;
+        }
+        return $text;
+    }
+
+    /** Line ends as the page shows them: HTML turns CR LF and CR into LF anyway. */
+    public static function clean(string $s): string
+    {
+        $s = mb_scrub($s, 'UTF-8');
+        return str_replace(["\r\n", "\r"], "\n", $s);
+    }
+}

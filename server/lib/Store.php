@@ -1,0 +1,200 @@
+<?php
+declare(strict_types=1);
+
+namespace Kurivo;
+
+use PDO;
+use PDOException;
+
+/**
+ * The database behind the webmail page: a PDO connection from the settings'
+ * DSN, the schema (created on first use) and one transaction per request.
+ */
+final class Store
+{
+    public readonly string $driver;
+
+    private function __construct(public readonly PDO $pdo)
+    {
+        $this->driver = (string) $pdo->getAttribute(PDO::ATTR_DRIVER_NAME);
+    }
+
+    public static function open(Settings $settings): self
+    {
+        $dsn = $settings->dsn();
+        if (str_starts_with($dsn, 'sqlite:')) {
+            $dir = dirname(substr($dsn, 7));
+            if (!is_dir($dir)) {
+                @mkdir($dir, 0770, true);
+            }
+        }
+        $user = $settings->string('db_user');
+        $pass = $settings->string('db_password');
+        $pdo = new PDO($dsn, $user === '' ? null : $user, $pass === '' ? null : $pass, [
+            PDO::ATTR_ERRMODE => PDO::ERRMODE_EXCEPTION,
+            PDO::ATTR_DEFAULT_FETCH_MODE => PDO::FETCH_ASSOC,
+            PDO::ATTR_EMULATE_PREPARES => false,
+            PDO::ATTR_STRINGIFY_FETCHES => false,
+        ]);
+        $store = new self($pdo);
+        if ($store->driver === 'sqlite') {
+            $pdo->exec('PRAGMA busy_timeout = ' . max(0, $settings->int('sqlite_busy_timeout_ms')));
+            $pdo->exec('PRAGMA journal_mode = WAL');
+            $pdo->exec('PRAGMA synchronous = NORMAL');
+        }
+        $store->ensureSchema();
+        return $store;
+    }
+
+    /**
+     * Runs $work in one transaction. SQLite takes the write lock at the start
+     * (BEGIN IMMEDIATE), so that two requests never both read and then fail to
+     * upgrade; other databases retry a request that lost a race on a key.
+     *
+     * @template T
+     * @param callable(): T $work
+     * @return T
+     */
+    public function transaction(callable $work): mixed
+    {
+        for ($attempt = 1; ; $attempt++) {
+            try {
+                if ($this->driver === 'sqlite') {
+                    $this->pdo->exec('BEGIN IMMEDIATE');
+                } else {
+                    $this->pdo->beginTransaction();
+                }
+                $result = $work();
+                if ($this->driver === 'sqlite') {
+                    $this->pdo->exec('COMMIT');
+                } else {
+                    $this->pdo->commit();
+                }
+                return $result;
+            } catch (\Throwable $e) {
+                $this->rollBack();
+                $retry = $e instanceof PDOException && $attempt < 3
+                    && in_array(substr((string) $e->getCode(), 0, 2), ['23', '40'], true);
+                if (!$retry) {
+                    throw $e;
+                }
+            }
+        }
+    }
+
+    private function rollBack(): void
+    {
+        try {
+            if ($this->driver === 'sqlite') {
+                $this->pdo->exec('ROLLBACK');
+            } elseif ($this->pdo->inTransaction()) {
+                $this->pdo->rollBack();
+            }
+        } catch (PDOException) {
+            // nothing was open
+        }
+    }
+
+    /** @param list<mixed> $params */
+    public function run(string $sql, array $params = []): \PDOStatement
+    {
+        $st = $this->pdo->prepare($sql);
+        $st->execute($params);
+        return $st;
+    }
+
+    /** @param list<mixed> $params @return list<array<string, mixed>> */
+    public function all(string $sql, array $params = []): array
+    {
+        return $this->run($sql, $params)->fetchAll();
+    }
+
+    /** @param list<mixed> $params @return array<string, mixed>|null */
+    public function one(string $sql, array $params = []): ?array
+    {
+        $row = $this->run($sql, $params)->fetch();
+        return $row === false ? null : $row;
+    }
+
+    public function insert(string $sql, array $params = []): int
+    {
+        $this->run($sql, $params);
+        return (int) $this->pdo->lastInsertId();
+    }
+
+    private function ensureSchema(): void
+    {
+        try {
+            $this->pdo->query('SELECT 1 FROM kurivo_spam WHERE 1 = 0');
+            return;
+        } catch (PDOException) {
+            // first use: create the tables below
+        }
+        foreach ($this->schema() as $sql) {
+            try {
+                $this->pdo->exec($sql);
+            } catch (PDOException $e) {
+                // MySQL has no CREATE INDEX IF NOT EXISTS: an index made by an
+                // earlier, unfinished first run is already there.
+                if (!($this->driver === 'mysql' && str_contains($sql, 'INDEX') && ($e->errorInfo[1] ?? 0) === 1061)) {
+                    throw $e;
+                }
+            }
+        }
+    }
+
+    /** @return list<string> */
+    private function schema(): array
+    {
+        [$id, $text, $name] = match ($this->driver) {
+            'pgsql' => ['BIGSERIAL PRIMARY KEY', 'TEXT', 'VARCHAR(64)'],
+            'mysql' => ['BIGINT AUTO_INCREMENT PRIMARY KEY', 'MEDIUMTEXT', 'VARCHAR(64)'],
+            default => ['INTEGER PRIMARY KEY AUTOINCREMENT', 'TEXT', 'TEXT'],
+        };
+        $tail = $this->driver === 'mysql' ? ' ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin' : '';
+        $tables = [
+            "CREATE TABLE IF NOT EXISTS kurivo_lessons (
+                id $id,
+                started_at BIGINT NOT NULL,
+                last_seen BIGINT NOT NULL
+            )$tail",
+            "CREATE TABLE IF NOT EXISTS kurivo_phones (
+                lesson_id BIGINT NOT NULL,
+                name $name NOT NULL,
+                address $name NOT NULL,
+                polls BIGINT NOT NULL DEFAULT 0,
+                first_seen BIGINT NOT NULL,
+                last_seen BIGINT NOT NULL,
+                PRIMARY KEY (lesson_id, name)
+            )$tail",
+            "CREATE TABLE IF NOT EXISTS kurivo_mails (
+                id $id,
+                lesson_id BIGINT NOT NULL,
+                sender $name NOT NULL,
+                recipient $name NOT NULL,
+                subject $text NOT NULL,
+                body $text NOT NULL,
+                created_at BIGINT NOT NULL,
+                batch VARCHAR(40) NULL,
+                delivered_at BIGINT NULL
+            )$tail",
+            "CREATE TABLE IF NOT EXISTS kurivo_spam (
+                lesson_id BIGINT NOT NULL,
+                phone $name NOT NULL,
+                step INTEGER NOT NULL,
+                due_polls BIGINT NOT NULL,
+                due_at BIGINT NOT NULL,
+                subject $text NOT NULL,
+                body $text NOT NULL,
+                sent INTEGER NOT NULL DEFAULT 0,
+                PRIMARY KEY (lesson_id, phone, step)
+            )$tail",
+        ];
+        $index = 'CREATE INDEX kurivo_mails_inbox ON kurivo_mails (lesson_id, recipient, delivered_at, id)';
+        if ($this->driver !== 'mysql') {
+            $index = str_replace('CREATE INDEX', 'CREATE INDEX IF NOT EXISTS', $index);
+        }
+        // The probe table last, so that a half-made schema is completed next time.
+        return [$tables[0], $tables[1], $tables[2], $index, $tables[3]];
+    }
+}

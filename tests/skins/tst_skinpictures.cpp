@@ -1,0 +1,272 @@
+// The skin pictures under skins/ as committed: formats, the see-through rules
+// the window relies on, and where the phone body lies.
+
+#include <QFile>
+#include <QImage>
+#include <QTest>
+#include <QtEndian>
+
+#include <vector>
+
+namespace {
+
+const QString skinsDir = QStringLiteral(KURIVO_SKINS_DIR);
+const QRgb maroon = qRgb(128, 0, 0);
+const QRgb colourKey = qRgb(255, 255, 0);
+
+QString pathOf(const QString &skin, const char *file)
+{
+    return skinsDir + QLatin1Char('/') + skin + QLatin1Char('/') + QLatin1String(file);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+struct BmpHeader {
+    quint32 fileSize, dataOffset, infoSize;
+    qint32 width, height;
+    quint16 bitCount;
+    quint32 compression;
+};
+
+BmpHeader bmpHeader(const QByteArray &b)
+{
+    const char *d = b.constData();
+    return {qFromLittleEndian<quint32>(d + 2), qFromLittleEndian<quint32>(d + 10),
+            qFromLittleEndian<quint32>(d + 14), qFromLittleEndian<qint32>(d + 18),
+            qFromLittleEndian<qint32>(d + 22), qFromLittleEndian<quint16>(d + 28),
+            qFromLittleEndian<quint32>(d + 30)};
+}
+
+// A 24-bit, uncompressed Windows bitmap of the given size, its pixel data
+// exactly as long as such a bitmap's rows are.
+void verifyBmp24(const QString &path, QSize size)
+{
+    const QByteArray b = readAll(path);
+    QVERIFY2(b.size() >= 54, qPrintable(path + QStringLiteral(": missing or too short")));
+    QVERIFY2(b.startsWith("BM"), qPrintable(path));
+    const BmpHeader h = bmpHeader(b);
+    QVERIFY(h.infoSize >= 40);
+    QCOMPARE(h.width, size.width());
+    QCOMPARE(qAbs(h.height), size.height());
+    QCOMPARE(h.bitCount, quint16(24));
+    QCOMPARE(h.compression, quint32(0));
+    const qint64 stride = (size.width() * 3 + 3) / 4 * 4;
+    QVERIFY2(b.size() - qint64(h.dataOffset) >= stride * size.height(),
+             qPrintable(path + QStringLiteral(": pixel data shorter than an uncompressed bitmap")));
+}
+
+QImage loadRgb(const QString &path)
+{
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+inline QRgb rgbAt(const QImage &img, int x, int y) { return img.pixel(x, y) | 0xff000000; }
+
+// Pixels of the transparent colour reached by a 4-connected fill from the
+// picture's border.
+std::vector<char> maroonFromBorder(const QImage &img)
+{
+    const int w = img.width(), h = img.height();
+    std::vector<char> reached(size_t(w) * h, 0);
+    std::vector<QPoint> todo;
+    auto push = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return;
+        char &r = reached[size_t(y) * w + x];
+        if (!r && rgbAt(img, x, y) == maroon) {
+            r = 1;
+            todo.emplace_back(x, y);
+        }
+    };
+    for (int x = 0; x < w; ++x) {
+        push(x, 0);
+        push(x, h - 1);
+    }
+    for (int y = 0; y < h; ++y) {
+        push(0, y);
+        push(w - 1, y);
+    }
+    while (!todo.empty()) {
+        const QPoint p = todo.back();
+        todo.pop_back();
+        push(p.x() + 1, p.y());
+        push(p.x() - 1, p.y());
+        push(p.x(), p.y() + 1);
+        push(p.x(), p.y() - 1);
+    }
+    return reached;
+}
+
+}  // namespace
+
+class tst_SkinPictures : public QObject
+{
+    Q_OBJECT
+
+private:
+    void skinTable();
+
+private slots:
+    void skinFormat_data() { skinTable(); }
+    void skinFormat();
+    void transparentColourIsMaroon_data() { skinTable(); }
+    void transparentColourIsMaroon();
+    void maroonOnlyOutsideOutline_data() { skinTable(); }
+    void maroonOnlyOutsideOutline();
+    void noColourKeyPixel_data() { skinTable(); }
+    void noColourKeyPixel();
+    void bodyExtent_data() { skinTable(); }
+    void bodyExtent();
+    void controlsLieOnBody_data() { skinTable(); }
+    void controlsLieOnBody();
+    void statusBar_data() { skinTable(); }
+    void statusBar();
+    void icon_data() { skinTable(); }
+    void icon();
+    void iconsDiffer();
+};
+
+using Rects = QList<QRect>;
+
+void tst_SkinPictures::skinTable()
+{
+    QTest::addColumn<QString>("skin");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("body");
+    // the status bar, the screen and the key buttons the program puts on the skin
+    QTest::addColumn<Rects>("controls");
+
+    QTest::newRow("tall") << QStringLiteral("tall") << QSize(400, 1000)
+                          << QRect(QPoint(6, 5), QPoint(393, 993))
+                          << Rects{QRect(55, 52, 281, 38), QRect(55, 90, 281, 393),
+                                   QRect(159, 570, 81, 32), QRect(157, 608, 85, 35),
+                                   QRect(155, 648, 89, 35), QRect(68, 608, 81, 35),
+                                   QRect(250, 608, 81, 35), QRect(55, 569, 70, 33),
+                                   QRect(273, 569, 70, 33), QRect(250, 690, 93, 36)};
+    QTest::newRow("compact") << QStringLiteral("compact") << QSize(409, 762)
+                             << QRect(QPoint(5, 4), QPoint(398, 759))
+                             << Rects{QRect(61, 94, 281, 38), QRect(61, 130, 281, 421),
+                                      QRect(163, 584, 75, 33), QRect(163, 623, 75, 41),
+                                      QRect(163, 670, 75, 35), QRect(82, 623, 75, 41),
+                                      QRect(244, 623, 75, 41), QRect(61, 568, 75, 33),
+                                      QRect(266, 568, 75, 33), QRect(256, 688, 53, 33)};
+}
+
+void tst_SkinPictures::skinFormat()
+{
+    QFETCH(QString, skin);
+    QFETCH(QSize, size);
+    verifyBmp24(pathOf(skin, "skin.bmp"), size);
+}
+
+void tst_SkinPictures::transparentColourIsMaroon()
+{
+    QFETCH(QString, skin);
+    const QImage img = loadRgb(pathOf(skin, "skin.bmp"));
+    QVERIFY(!img.isNull());
+    const QRgb c = rgbAt(img, 0, img.height() - 1);
+    QCOMPARE(QColor(c), QColor(maroon));
+}
+
+void tst_SkinPictures::maroonOnlyOutsideOutline()
+{
+    QFETCH(QString, skin);
+    const QImage img = loadRgb(pathOf(skin, "skin.bmp"));
+    QVERIFY(!img.isNull());
+    const std::vector<char> outside = maroonFromBorder(img);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (rgbAt(img, x, y) == maroon && !outside[size_t(y) * img.width() + x])
+                QFAIL(qPrintable(QStringLiteral("maroon pixel at %1, %2 is enclosed by the phone").arg(x).arg(y)));
+}
+
+void tst_SkinPictures::noColourKeyPixel()
+{
+    QFETCH(QString, skin);
+    const QImage img = loadRgb(pathOf(skin, "skin.bmp"));
+    QVERIFY(!img.isNull());
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (rgbAt(img, x, y) == colourKey)
+                QFAIL(qPrintable(QStringLiteral("RGB(255, 255, 0) at %1, %2").arg(x).arg(y)));
+}
+
+void tst_SkinPictures::bodyExtent()
+{
+    QFETCH(QString, skin);
+    QFETCH(QRect, body);
+    const QImage img = loadRgb(pathOf(skin, "skin.bmp"));
+    QVERIFY(!img.isNull());
+    QRect extent;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (rgbAt(img, x, y) != maroon)
+                extent |= QRect(x, y, 1, 1);
+    QCOMPARE(extent, body);
+}
+
+void tst_SkinPictures::controlsLieOnBody()
+{
+    QFETCH(QString, skin);
+    QFETCH(Rects, controls);
+    const QImage img = loadRgb(pathOf(skin, "skin.bmp"));
+    QVERIFY(!img.isNull());
+    for (const QRect &r : controls) {
+        QVERIFY(img.rect().contains(r));
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (rgbAt(img, x, y) == maroon)
+                    QFAIL(qPrintable(QStringLiteral("control at %1, %2 %3 x %4 lies over the see-through area at %5, %6")
+                                         .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(x).arg(y)));
+    }
+}
+
+void tst_SkinPictures::statusBar()
+{
+    QFETCH(QString, skin);
+    const QString path = pathOf(skin, "statusbar.bmp");
+    verifyBmp24(path, QSize(280, 38));
+    // both skins show the same status-bar picture
+    QCOMPARE(loadRgb(path), loadRgb(pathOf(QStringLiteral("tall"), "statusbar.bmp")));
+}
+
+void tst_SkinPictures::icon()
+{
+    QFETCH(QString, skin);
+    const QString path = pathOf(skin, "icon.png");
+    const QByteArray b = readAll(path);
+    QVERIFY2(b.size() > 33, qPrintable(path + QStringLiteral(": missing or too short")));
+    QVERIFY(b.startsWith("\x89PNG\r\n\x1a\n"));
+    QCOMPARE(b.mid(12, 4), QByteArray("IHDR"));
+    QCOMPARE(qFromBigEndian<quint32>(b.constData() + 16), quint32(48));
+    QCOMPARE(qFromBigEndian<quint32>(b.constData() + 20), quint32(48));
+    QCOMPARE(int(uchar(b[24])), 8);  // bits per channel
+    QCOMPARE(int(uchar(b[25])), 6);  // RGBA
+    const QImage img = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!img.isNull());
+    int clear = 0, opaque = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            clear += qAlpha(img.pixel(x, y)) == 0;
+            opaque += qAlpha(img.pixel(x, y)) == 255;
+        }
+    // a phone standing on a see-through ground
+    QVERIFY2(clear > 0 && opaque > 0, qPrintable(QStringLiteral("%1 clear, %2 opaque").arg(clear).arg(opaque)));
+}
+
+void tst_SkinPictures::iconsDiffer()
+{
+    const QImage tall(pathOf(QStringLiteral("tall"), "icon.png"));
+    const QImage compact(pathOf(QStringLiteral("compact"), "icon.png"));
+    QVERIFY(!tall.isNull() && !compact.isNull());
+    QVERIFY(tall.convertToFormat(QImage::Format_ARGB32) != compact.convertToFormat(QImage::Format_ARGB32));
+}
+
+QTEST_GUILESS_MAIN(tst_SkinPictures)
+#include "tst_skinpictures.moc"

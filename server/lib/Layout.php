@@ -1,0 +1,31 @@
+<?php
+declare(strict_types=1);
+
+namespace Kurivo;
+
+/** The frame of the lesson pages: one column for a phone screen 281 pixels wide. */
+final class Layout
+{
+    public static function h(string $s): string
+    {
+        return htmlspecialchars($s, ENT_QUOTES | ENT_SUBSTITUTE | ENT_HTML5, 'UTF-8');
+    }
+
+    /** @param string $root the way back to the web root from the page, e.g. "../../" */
+    public static function start(string $title, string $root, string $theme = ''): void
+    {
+        header('Content-Type: text/html; charset=UTF-8');
+        header('X-Content-Type-Options: nosniff');
+        $css = self::h($root . 'assets/phone.css');
+        echo '<!DOCTYPE html><html lang="ja"><head><meta charset="UTF-8">',
+            '<meta name="viewport" content="width=281, initial-scale=1">',
+            '<title>', self::h($title), '</title>',
+            '<link rel="stylesheet" href="', $css, '"></head>',
+            '<body class="', self::h($theme), '">', "\n";
+    }
+
+    public static function end(): void
+    {
+        echo "\n</body></html>\n";
+    }
+}

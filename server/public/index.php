@@ -1,0 +1,17 @@
+<?php
+// The phones' home page: the lesson menu.
+declare(strict_types=1);
+require dirname(__DIR__) . '/lib/bootstrap.php';
+use Kurivo\Layout as L;
+L::start('授業メニュー', '');
+?>
+<h1>ケータイ教室 授業メニュー</h1>
+<p class="small">先生の指示があったページを開いてください。</p>
+<ul class="menu">
+<li><a href="lessons/spam/index.php">1. 迷惑メール<small>「無料」の登録をすると、どうなるかな？</small></a></li>
+<li><a href="lessons/oneclick/index.php">2. ワンクリック詐欺<small>動画を見ようとしたら…</small></a></li>
+<li><a href="lessons/phishing/index.php">3. フィッシング詐欺<small>本物そっくりのログイン画面</small></a></li>
+<li><a href="lessons/privacy/index.php">4. 個人情報の書き込み<small>掲示板にプロフィールを書くと？</small></a></li>
+</ul>
+<p class="small">メールは「メール」ボタンから、クラスの友だちに送れます。</p>
+<?php L::end();

@@ -1,0 +1,32 @@
+<?php
+// Phishing, step 3: tells the pupil what just happened. Nothing typed is stored
+// or shown back; the page only says whether a password was given.
+declare(strict_types=1);
+require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+use Kurivo\Layout as L;
+$pw = $_POST['pw'] ?? '';
+$typed = is_string($pw) && $pw !== '';
+L::start('にせもののページでした', '../../');
+?>
+<div class="warn">
+<h1>これはにせもののページでした</h1>
+<?php if ($typed): ?>
+<p>あなたは<b>パスワードを入力しました</b>。本物のフィッシング詐欺なら、今ごろ悪い人の手に渡っています。</p>
+<?php else: ?>
+<p>パスワードは入力しませんでした。よく気がつきましたね！</p>
+<?php endif; ?>
+<p class="small">この練習ページは、入力された内容をどこにも保存していません。</p>
+</div>
+<h2>見分けるポイント</h2>
+<ul>
+<li>「24時間以内」「使えなくなる」と、あわてさせる。</li>
+<li>メールやページのリンクからログインさせようとする。</li>
+<li>アドレス（URL）が本物の会社とちがう。</li>
+</ul>
+<h2>どうすればいい？</h2>
+<ul>
+<li>リンクからはログインしない。いつも使っているアプリや、自分で登録したページから確かめる。</li>
+<li>パスワードを入力してしまったら、すぐにおうちの人や先生に相談して、パスワードを変える。</li>
+</ul>
+<p class="small"><a href="../../index.php">授業メニューへ戻る</a></p>
+<?php L::end();

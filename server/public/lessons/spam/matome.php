@@ -1,0 +1,27 @@
+<?php
+// Spam lesson: what the pupils should take away.
+declare(strict_types=1);
+require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+use Kurivo\Layout as L;
+L::start('迷惑メールのまとめ', '../../');
+?>
+<h1>迷惑メールのまとめ</h1>
+<div class="lesson">
+<h2>何が起きたかな？</h2>
+<p>「無料」の登録メールを送ったら、お金を払えというメールが次々と届きました。</p>
+</div>
+<h2>なぜ？</h2>
+<ul>
+<li>メールを送ると、あなたのメールアドレスが相手に知られます。</li>
+<li>「無料」はさそうための言葉です。あとから料金を求めてきます。</li>
+<li>「法的手続き」「学校へ連絡」はおどしです。</li>
+</ul>
+<h2>どうすればいい？</h2>
+<ul>
+<li>あやしいページで登録しない。</li>
+<li>届いたメールに返信しない。リンクも開かない。</li>
+<li>お金は絶対に払わない。</li>
+<li>こわくなったら、すぐにおうちの人や先生に相談する。</li>
+</ul>
+<p class="small"><a href="../../index.php">授業メニューへ戻る</a></p>
+<?php L::end();

@@ -408,6 +408,18 @@ void paintTall(QPainter &p, bool lit)
             p.fillPath(roundRect(QRectF(x + 3, 510, 21, 42), 10), cg);
         }
         rim(p, barrel, QColor(44, 46, 54), 0);
+        // the two halves shade the barrel where they meet it
+        p.save();
+        p.setClipPath(barrel);
+        QLinearGradient underLid(0, 519, 0, 527);
+        underLid.setColorAt(0, QColor(0, 0, 0, 120));
+        underLid.setColorAt(1, QColor(0, 0, 0, 0));
+        p.fillRect(QRectF(0, 519, 400, 8), underLid);
+        QLinearGradient overBase(0, 535, 0, 543);
+        overBase.setColorAt(0, QColor(0, 0, 0, 0));
+        overBase.setColorAt(1, QColor(0, 0, 0, 110));
+        p.fillRect(QRectF(0, 535, 400, 8), overBase);
+        p.restore();
     }
 
     // lid
@@ -713,10 +725,14 @@ QImage drawIcon(Skin skin)
         const QPainterPath outline = skin == Skin::Tall ? tallSilhouette() : compactSilhouette();
         p.setClipPath(outline);
         p.fillPath(outline, QColor(38, 40, 46));
-        if (skin == Skin::Tall)
+        if (skin == Skin::Tall) {
             paintTall(p, true);
-        else
+            // at icon size the hinge would vanish into the silver; darken it
+            // so the phone still reads as a folding one
+            p.fillRect(QRectF(0, 516, 400, 30), QColor(58, 62, 72));
+        } else {
             paintCompact(p, true);
+        }
         p.setClipping(false);
         // a heavier outline than the skin's, so the small picture keeps its shape
         p.setPen(QPen(QColor(30, 32, 38), 14));

@@ -1,0 +1,8 @@
+#include "kurivoapp.h"
+#include "skins.h"
+
+int main(int argc, char **argv)
+{
+    // The compact phone's mail menu title ends in an ordinary blank.
+    return keitai::RunKurivo(argc, argv, SetupCompactSkin, QStringLiteral("メール "), "kurivo-compact");
+}

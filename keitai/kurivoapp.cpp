@@ -1,0 +1,65 @@
+#include "kurivoapp.h"
+
+#include "errors.h"
+
+#include <QApplication>
+
+#include <unistd.h>
+
+namespace keitai {
+namespace {
+
+// The last guard: no exception may leave an event handler into the loop.
+class TApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        bool handled = false;
+        Guarded([&] { handled = QApplication::notify(receiver, event); });
+        return handled;
+    }
+};
+
+void AppendChromiumFlag(const char *flag)
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains(flag))
+        return;
+    if (!flags.isEmpty())
+        flags += ' ';
+    flags += flag;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+} // namespace
+
+void PrepareProcess()
+{
+    if (::geteuid() == 0)
+        AppendChromiumFlag("--no-sandbox");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+int RunKurivo(int argc, char **argv, TSkinSetup setupSkin, const QString &mailMenuTitle,
+              const char *programName)
+{
+    PrepareProcess();
+    TApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(programName));
+    QApplication::setApplicationDisplayName(AppTitle);
+    QApplication::setDesktopFileName(QString::fromLatin1(programName));
+    SetApplicationTitle(AppTitle);
+
+    TForm1 form(setupSkin, mailMenuTitle);
+    QApplication::setWindowIcon(form.windowIcon());
+    Guarded([&] { form.FormCreate(); });
+    form.show();
+    return app.exec();
+}
+
+} // namespace keitai

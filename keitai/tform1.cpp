@@ -1,0 +1,252 @@
+#include "tform1.h"
+
+#include "errors.h"
+#include "pixelfonts.h"
+#include "timage.h"
+#include "tlabel.h"
+#include "tlistbox.h"
+#include "tpanel.h"
+#include "twebbrowser.h"
+#include "urlfile.h"
+#include "vclcolors.h"
+#include "winapi.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <stdexcept>
+
+namespace keitai {
+
+TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), MailMenuTitle(mailMenuTitle)
+{
+    Form1 = this;
+    setupSkin(this);
+    ApplyPixelFonts(this);
+    setFixedSize(size());
+    BindControls();
+
+    // The layout gives the timers no settings: enabled, 1000 ms, until start-up.
+    Timer1 = new QTimer(this);
+    Timer2 = new QTimer(this);
+    Timer3 = new QTimer(this);
+    for (QTimer *t : {Timer1, Timer2, Timer3}) {
+        t->setInterval(1000);
+        t->start();
+    }
+
+    Connect();
+    setMouseTracking(true);
+    for (QObject *child : children())
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().topLeft());
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+template <class T>
+T *TForm1::Bind(const char *name)
+{
+    T *control = findChild<T *>(QLatin1String(name));
+    if (!control)
+        throw std::logic_error(std::string("the skin lacks the control ") + name);
+    return control;
+}
+
+void TForm1::BindControls()
+{
+    Image1 = Bind<TImage>("Image1");
+    Image2 = Bind<TImage>("Image2");
+    btnUp = Bind<QPushButton>("btnUp");
+    btnCenter = Bind<QPushButton>("btnCenter");
+    btnDown = Bind<QPushButton>("btnDown");
+    btnLeft = Bind<QPushButton>("btnLeft");
+    btnRight = Bind<QPushButton>("btnRight");
+    btnMail = Bind<QPushButton>("btnMail");
+    btnNet = Bind<QPushButton>("btnNet");
+    btnEnd = Bind<QPushButton>("btnEnd");
+    WebBrowser1 = Bind<TWebBrowser>("WebBrowser1");
+    WebBrowser2 = Bind<TWebBrowser>("WebBrowser2");
+    pnlMail = Bind<TPanel>("pnlMail");
+    pnlURL = Bind<TPanel>("pnlURL");
+    lblMailTitle = Bind<TLabel>("lblMailTitle");
+    lblNewAddress = Bind<TLabel>("lblNewAddress");
+    lblNewSubject = Bind<TLabel>("lblNewSubject");
+    lblMailAddress = Bind<TLabel>("lblMailAddress");
+    lblMailSend = Bind<TLabel>("lblMailSend");
+    lblNewBody = Bind<TLabel>("lblNewBody");
+    lblButtonLeft = Bind<TLabel>("lblButtonLeft");
+    lblButtonUp = Bind<TLabel>("lblButtonUp");
+    lblButtonCenter = Bind<TLabel>("lblButtonCenter");
+    lblButtonRight = Bind<TLabel>("lblButtonRight");
+    ListBox1 = Bind<TListBox>("ListBox1");
+    ComboBoxMail = Bind<QComboBox>("ComboBoxMail");
+    txtNewSubject = Bind<QLineEdit>("txtNewSubject");
+    txtNewBody = Bind<QPlainTextEdit>("txtNewBody");
+    lblURL = Bind<TLabel>("lblURL");
+    lblURL2 = Bind<TLabel>("lblURL2");
+    txtURL = Bind<QPlainTextEdit>("txtURL");
+    btnURL = Bind<QPushButton>("btnURL");
+}
+
+void TForm1::Connect()
+{
+    connect(btnEnd, &QPushButton::clicked, this, [this] { Guarded([this] { btnEndClick(); }); });
+}
+
+void TForm1::SetColor(const QString &name)
+{
+    m_color = name;
+    const QColor c = ColorFromName(name);
+    if (!c.isValid())
+        return;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, c);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void TForm1::FormCreate()
+{
+    pnlURL->hide();
+    pnlMail->hide();
+    lblMailSend->hide();
+    WebBrowser1->move(pnlURL->pos());
+    txtNewSubject->clear();
+    txtNewBody->clear();
+    ScreenMode = QStringLiteral("W");
+    RecvBox.Count = 0;
+    SentBox.Count = 0;
+    Timer1->setInterval(20000);
+    Timer1->start();
+    Timer2->stop();
+    Timer3->stop();
+
+    // Without a home page or a webmail page there is nothing to poll.
+    try {
+        const QString line = ReadFirstLine(QStringLiteral("url.txt"));
+        HomeURL = line;
+        WebBrowser1->Navigate(HomeURL);
+        if (const std::optional<QString> webMailURL = DeriveWebMailURL(HomeURL))
+            WebBrowser2->Navigate(*webMailURL);
+        else
+            Timer1->stop();
+    } catch (...) {
+        Timer1->stop();
+        throw;
+    }
+
+    PhoneName = WinApi().GetComputerName();
+}
+
+THitTest TForm1::WMNCHitTest()
+{
+    const QPoint client = mapFromGlobal(WinApi().GetCursorPos());
+    const THitTest result =
+        WinApi().LeftButtonDown() && client.y() < height() ? HTCAPTION : HTCLIENT;
+    RestTop = y();
+    RestLeft = x();
+    return result;
+}
+
+void TForm1::btnEndClick()
+{
+    close();
+}
+
+void TForm1::mousePressEvent(QMouseEvent *event)
+{
+    if (WMNCHitTest() != HTCAPTION || event->button() != Qt::LeftButton)
+        return;
+    // Let the window manager move the window as by its caption bar; where it
+    // cannot, follow the mouse ourselves.
+    QWindow *window = windowHandle();
+    m_manualDrag = !(window && window->startSystemMove());
+    m_dragOffset = event->globalPosition().toPoint() - pos();
+}
+
+void TForm1::mouseMoveEvent(QMouseEvent *event)
+{
+    WMNCHitTest();
+    if (m_manualDrag && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - m_dragOffset);
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent *)
+{
+    m_manualDrag = false;
+    WMNCHitTest();
+}
+
+QRegion TForm1::ShapeRegion() const
+{
+    QRegion region;
+    for (QObject *child : children()) {
+        if (!child->isWidgetType())
+            continue;
+        auto *w = static_cast<QWidget *>(child);
+        if (w->isHidden() || w->isWindow())
+            continue;
+        if (auto *image = qobject_cast<TImage *>(w))
+            region += image->PaintedRegion().translated(image->pos());
+        else
+            region += w->geometry();
+    }
+    return region & rect();
+}
+
+void TForm1::ScheduleShape()
+{
+    if (m_shapePending)
+        return;
+    m_shapePending = true;
+    QTimer::singleShot(0, this, [this] { UpdateShape(); });
+}
+
+void TForm1::UpdateShape()
+{
+    m_shapePending = false;
+    // Qt's offscreen platform (tests, headless runs) has no window shapes.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    setMask(ShapeRegion());
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    UpdateShape();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched->parent() == this) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            ScheduleShape();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace keitai

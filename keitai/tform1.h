@@ -1,0 +1,106 @@
+#pragma once
+// The phone's form: its controls, the state of the unit that lives as long
+// as the program, and the handlers the window system calls.
+#include "mailstore.h"
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class TImage;
+class TLabel;
+class TListBox;
+class TPanel;
+class TWebBrowser;
+
+namespace keitai {
+
+class TForm1;
+// The single form, set before its construction runs.
+inline TForm1 *Form1 = nullptr;
+
+// Hit-test codes: a press on the caption drags the window.
+enum THitTest { HTCLIENT = 1, HTCAPTION = 2 };
+
+// Lays out the form from one skin.
+using TSkinSetup = void (*)(QWidget *form);
+
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Color READ Color WRITE SetColor)
+
+public:
+    // mailMenuTitle: the mail menu's title prefix, the one text in which the
+    // two programs differ.
+    TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Controls on the form.
+    TImage *Image1, *Image2;
+    QPushButton *btnUp, *btnCenter, *btnDown, *btnLeft, *btnRight, *btnMail, *btnNet, *btnEnd;
+    TWebBrowser *WebBrowser1, *WebBrowser2;
+    TPanel *pnlMail, *pnlURL;
+    // On pnlMail.
+    TLabel *lblMailTitle, *lblNewAddress, *lblNewSubject, *lblMailAddress, *lblMailSend,
+        *lblNewBody, *lblButtonLeft, *lblButtonUp, *lblButtonCenter, *lblButtonRight;
+    TListBox *ListBox1;
+    QComboBox *ComboBoxMail;
+    QLineEdit *txtNewSubject;
+    QPlainTextEdit *txtNewBody;
+    // On pnlURL.
+    TLabel *lblURL, *lblURL2;
+    QPlainTextEdit *txtURL;
+    QPushButton *btnURL;
+    // Poll, shake and sending-banner timers.
+    QTimer *Timer1, *Timer2, *Timer3;
+
+    // State of the unit, alive for the whole run; nothing of it is saved.
+    QString HomeURL;
+    QString PhoneName;
+    QString ScreenMode;
+    QString MailLink;
+    TMailBox RecvBox, SentBox;
+    int RestLeft = 0, RestTop = 0;
+    const QString MailMenuTitle;
+
+    // Start-up: throws at the failing step, the earlier steps staying done.
+    void FormCreate();
+    // Drag or click for a press at the cursor; records the rest position.
+    THitTest WMNCHitTest();
+    void btnEndClick();
+
+    // The part of the form that is drawn and takes the mouse: what the
+    // pictures paint and every visible control; the rest is see-through.
+    QRegion ShapeRegion() const;
+
+    QString Color() const { return m_color; }
+    void SetColor(const QString &name);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    template <class T>
+    T *Bind(const char *name);
+    void BindControls();
+    void Connect();
+    void ScheduleShape();
+    void UpdateShape();
+
+    QString m_color;
+    bool m_shapePending = false;
+    bool m_manualDrag = false;
+    QPoint m_dragOffset;
+};
+
+} // namespace keitai

@@ -1,0 +1,69 @@
+#include "errors.h"
+
+#include <QMessageBox>
+
+namespace {
+
+void ShowMessageBox(const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.exec();
+}
+
+QString &Title()
+{
+    static QString title;
+    return title;
+}
+
+TErrorSink &Sink()
+{
+    static TErrorSink sink = ShowMessageBox;
+    return sink;
+}
+
+} // namespace
+
+void SetApplicationTitle(const QString &title)
+{
+    Title() = title;
+}
+
+QString ApplicationTitle()
+{
+    return Title();
+}
+
+QString ErrorDisplayText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+TErrorSink SetErrorSink(TErrorSink sink)
+{
+    TErrorSink old = std::move(Sink());
+    Sink() = sink ? std::move(sink) : TErrorSink(ShowMessageBox);
+    return old;
+}
+
+void HandleException(const std::exception &e) noexcept
+{
+    try {
+        const auto *own = dynamic_cast<const EKurivoError *>(&e);
+        const QString message = own ? own->Message() : QString::fromLocal8Bit(e.what());
+        Sink()(Title(), ErrorDisplayText(message));
+    } catch (...) {
+        // Reporting must never throw into the event loop.
+    }
+}
+
+void HandleUnknownException() noexcept
+{
+    try {
+        Sink()(Title(), ErrorDisplayText(QStringLiteral("不明なエラーが発生しました")));
+    } catch (...) {
+    }
+}
+

@@ -1,0 +1,60 @@
+#pragma once
+// Failures are exceptions. Each handler that the event loop calls runs inside
+// Guarded(), so an error ends that handler at its failing step, is shown once
+// by the default error handler, and the program runs on.
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+class EKurivoError : public std::exception
+{
+public:
+    explicit EKurivoError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString &Message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// A failed open, read or close of a file; ErrorCode is the system's error
+// number in the Windows numbering that the messages are known by.
+class EInOutError : public EKurivoError
+{
+public:
+    EInOutError(int errorCode, QString message) : EKurivoError(std::move(message)), ErrorCode(errorCode) {}
+    int ErrorCode;
+};
+
+// The text the default error handler shows: the message with "." added when
+// its last character sorts after ".".
+QString ErrorDisplayText(const QString &message);
+
+// Where the default error handler sends its box: caption, text. The program
+// shows a modal message box with the error icon; tests record instead.
+using TErrorSink = std::function<void(const QString &caption, const QString &text)>;
+TErrorSink SetErrorSink(TErrorSink sink);
+
+// The application title: the caption of the default error handler's box.
+void SetApplicationTitle(const QString &title);
+QString ApplicationTitle();
+
+// The default error handler.
+void HandleException(const std::exception &e) noexcept;
+void HandleUnknownException() noexcept;
+
+template <class F>
+void Guarded(F &&f) noexcept
+{
+    try {
+        std::forward<F>(f)();
+    } catch (const std::exception &e) {
+        HandleException(e);
+    } catch (...) {
+        HandleUnknownException();
+    }
+}
+

@@ -1,0 +1,28 @@
+#include "tpanel.h"
+
+#include "vclcolors.h"
+
+#include <QMouseEvent>
+
+TPanel::TPanel(QWidget *parent) : QFrame(parent)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+    SetColor(QStringLiteral("clBtnFace"));
+}
+
+void TPanel::SetColor(const QString &name)
+{
+    m_color = name;
+    const QColor c = ColorFromName(name);
+    if (!c.isValid())
+        return;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, c);
+    setPalette(p);
+}
+
+void TPanel::mousePressEvent(QMouseEvent *event) { event->accept(); }
+void TPanel::mouseMoveEvent(QMouseEvent *event) { event->accept(); }
+void TPanel::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }

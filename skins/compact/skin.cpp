@@ -1,0 +1,9 @@
+#include "skins.h"
+
+#include "ui_compact.h"
+
+void SetupCompactSkin(QWidget *form)
+{
+    Q_INIT_RESOURCE(compact);
+    Ui::CompactSkin().setupUi(form);
+}

@@ -1,0 +1,9 @@
+#include "skins.h"
+
+#include "ui_tall.h"
+
+void SetupTallSkin(QWidget *form)
+{
+    Q_INIT_RESOURCE(tall);
+    Ui::TallSkin().setupUi(form);
+}

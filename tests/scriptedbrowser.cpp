@@ -1,0 +1,57 @@
+#include "scriptedbrowser.h"
+
+#include "errors.h"
+#include "twebbrowser.h"
+
+void TScriptedEngine::Navigate(const QString &url)
+{
+    if (Refuse && Refuse(url))
+        throw EKurivoError(QStringLiteral("refused: %1").arg(url));
+    Navigations.append(url);
+    m_pending = url;
+    m_hasPending = true;
+}
+
+bool TScriptedEngine::GoBack()
+{
+    if (m_current <= 0)
+        return false;
+    --m_current;
+    emit NavigateComplete(m_history[m_current]);
+    return true;
+}
+
+bool TScriptedEngine::GoForward()
+{
+    if (m_current + 1 >= m_history.size())
+        return false;
+    ++m_current;
+    emit NavigateComplete(m_history[m_current]);
+    return true;
+}
+
+QString TScriptedEngine::LocationURL() const
+{
+    return m_current >= 0 ? m_history[m_current] : QString();
+}
+
+void TScriptedEngine::Complete()
+{
+    if (!m_hasPending)
+        return;
+    m_hasPending = false;
+    m_history.resize(m_current + 1);
+    m_history.append(m_pending);
+    m_current = int(m_history.size()) - 1;
+    emit NavigateComplete(m_pending);
+}
+
+TScriptedEngine::Install::Install()
+    : m_old(TWebBrowser::SetEngineFactory([](TWebBrowser *owner) { return new TScriptedEngine(owner); }))
+{
+}
+
+TScriptedEngine::Install::~Install()
+{
+    TWebBrowser::SetEngineFactory(m_old);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// A browser engine that loads nothing: it records what the phone asks of it,
+// refuses addresses on request, keeps a history, and completes a navigation
+// only when the test says so.
+#include "browserengine.h"
+
+#include <QStringList>
+
+#include <functional>
+
+class TScriptedEngine : public TBrowserEngine
+{
+    Q_OBJECT
+
+public:
+    using TBrowserEngine::TBrowserEngine;
+
+    void Navigate(const QString &url) override;
+    bool GoBack() override;
+    bool GoForward() override;
+    QString LocationURL() const override;
+
+    // Finishes the pending navigation: it becomes the current page and the
+    // completion is reported.
+    void Complete();
+
+    QStringList Navigations;               // every address asked for, in order
+    std::function<bool(const QString &)> Refuse; // addresses refused outright
+
+    // Installs this engine for every browser created until the guard ends.
+    class Install
+    {
+    public:
+        Install();
+        ~Install();
+
+    private:
+        std::function<TBrowserEngine *(class TWebBrowser *)> m_old;
+    };
+
+private:
+    QStringList m_history;
+    int m_current = -1;
+    QString m_pending;
+    bool m_hasPending = false;
+};

@@ -69,8 +69,33 @@ public:
     int RestLeft = 0, RestTop = 0;
     const QString MailMenuTitle;
 
+    // Ticks of the running new-mail alert.
+    int ShakeTicks = 0;
+
     // Start-up: throws at the failing step, the earlier steps staying done.
     void FormCreate();
+
+    // Mail screens: each arranges pnlMail for one screen; none changes ScreenMode.
+    void ShowMailMenu();
+    void ShowInbox();
+    void ShowOutbox();
+    void ShowComposer();
+    // The box's subjects into ListBox1, newest first, nothing selected.
+    void FillList(const TMailBox &box);
+    // The mail at ListBox1's selection into the viewer lines, then FindMailLink.
+    void ShowMail(const TMailBox &box);
+    // The first link in txtNewBody into MailLink; arranges the middle soft keys.
+    void FindMailLink();
+    // Removes the selected mail of the open box (inbox or outbox).
+    void DeleteMail();
+
+    // The webmail page that WebBrowser2 holds. Each throws EKurivoError when
+    // the page cannot take the operation.
+    void SetWebMailField(int index, const QString &text);
+    void ClickMailSend();
+    QString ReadWebMailText();
+    // Every completed load of WebBrowser2: the answer parse.
+    void WebBrowser2NavigateComplete2();
     // Drag or click for a press at the cursor; records the rest position.
     THitTest WMNCHitTest();
     void btnEndClick();

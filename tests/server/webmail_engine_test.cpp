@@ -1,0 +1,367 @@
+// The webmail page in a real browser engine, driven the way the phone drives
+// it: fields by position, the "MailSend" member clicked, the answer read as the
+// document element's innerText and cut by the phone's rules.
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <unicode/ucnv.h>
+
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+struct Mail {
+    QString sender, date, subject, body;
+    bool operator==(const Mail &) const = default;
+};
+
+struct Answer {
+    QStringList names;
+    QList<Mail> mails;
+};
+
+// The phone's answer parse: positions from 1, the first marker of each kind in
+// what is left, a missing marker costing the text its first two characters.
+int pos(const QString &s, const QString &needle) { return s.indexOf(needle) + 1; }
+QString left(const QString &s, int k) { return k <= 0 ? QString() : s.left(k); }
+QString from(const QString &s, int i) { return i < 1 ? s : s.mid(i - 1); }
+
+Answer parsePhoneText(const QString &t)
+{
+    Answer a;
+    const int p = pos(t, QStringLiteral("#WebMailNameEnd#"));
+    QString names = left(t, p - 1);
+    QString m = from(t, p + 16);
+    for (int q; (q = pos(names, QStringLiteral("#c#"))) > 1;) {
+        a.names << left(names, q - 1);
+        names = from(names, q + 3);
+    }
+    while (pos(m, QStringLiteral("#s#")) > 1) {
+        QString field[4];
+        for (int f = 0; f < 3; ++f) {
+            const int q = pos(m, QStringLiteral("#c#"));
+            field[f] = left(m, q - 1);
+            m = from(m, q + 3);
+        }
+        const int q = pos(m, QStringLiteral("#s#"));
+        field[3] = left(m, q - 1);
+        m = from(m, q + 3);
+        a.mails << Mail{field[0], field[1], field[2], field[3]};
+    }
+    return a;
+}
+
+// Code page 932 as the phone's text passes through it; characters it cannot
+// hold come back as '?', like the system's conversion does.
+QString throughCodePage932(const QString &text, bool *lossless)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *cnv = ucnv_open("windows-31j", &err);
+    if (U_FAILURE(err)) {
+        qFatal("ICU has no windows-31j converter: %s", u_errorName(err));
+    }
+    ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    QByteArray bytes;
+    *lossless = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
+        const UChar *src = reinterpret_cast<const UChar *>(text.constData() + i);
+        char buf[8];
+        err = U_ZERO_ERROR;
+        const int n = ucnv_fromUChars(cnv, buf, sizeof buf, src, pair ? 2 : 1, &err);
+        if (U_FAILURE(err)) {
+            *lossless = false;
+            bytes += '?';
+        } else {
+            bytes.append(buf, n);
+        }
+        ucnv_reset(cnv);
+        i += pair ? 1 : 0;
+    }
+    QList<UChar> back(bytes.size() * 2 + 2);
+    err = U_ZERO_ERROR;
+    const int len = ucnv_toUChars(cnv, back.data(), int(back.size()), bytes.constData(), int(bytes.size()), &err);
+    ucnv_close(cnv);
+    if (U_FAILURE(err)) {
+        qFatal("windows-31j decoding failed: %s", u_errorName(err));
+    }
+    return QString(reinterpret_cast<const QChar *>(back.constData()), len);
+}
+
+QString jsString(const QString &s)
+{
+    const QByteArray json = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+} // namespace
+
+class WebmailEngineTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString settingsFile_;
+    QProcess server_;
+    quint16 port_ = 0;
+    std::unique_ptr<QWebEngineProfile> profile_;
+    std::unique_ptr<QWebEngineView> sender_, receiver_;
+
+    QUrl webmailUrl() const
+    {
+        // The phone derives the webmail page from the home address.
+        QString home = QStringLiteral("http://127.0.0.1:%1/index.php").arg(port_);
+        return QUrl(home.replace(QStringLiteral("index.php"), QStringLiteral("webmail/webmail.php")));
+    }
+
+    QVariant js(QWebEngineView &view, const QString &script)
+    {
+        QVariant result;
+        bool done = false;
+        view.page()->runJavaScript(script, [&](const QVariant &v) { result = v; done = true; });
+        if (!QTest::qWaitFor([&] { return done; }, 10000)) {
+            qWarning("script did not finish: %s", qPrintable(script));
+        }
+        return result;
+    }
+
+    bool waitForLoad(QWebEngineView &view, const std::function<void()> &start)
+    {
+        QSignalSpy spy(view.page(), &QWebEnginePage::loadFinished);
+        start();
+        if (!spy.wait(20000) && spy.isEmpty()) {
+            return false;
+        }
+        return spy.first().first().toBool();
+    }
+
+    // The phone's request: element 0 always, 1 to 3 only for a send, then the click.
+    bool request(QWebEngineView &view, const QStringList &fields)
+    {
+        QString script = QStringLiteral("(function(){var f=document.forms[0];");
+        for (int i = 0; i < fields.size(); ++i) {
+            script += QStringLiteral("f.elements[%1].value=%2;").arg(i).arg(jsString(fields[i]));
+        }
+        script += QStringLiteral("document.all.MailSend.click();})()");
+        return waitForLoad(view, [&] { view.page()->runJavaScript(script); });
+    }
+
+    // What the phone reads after a load, checked to pass code page 932 unharmed.
+    QString phoneText(QWebEngineView &view)
+    {
+        const QString text = js(view, QStringLiteral("document.documentElement.innerText")).toString();
+        bool lossless = false;
+        const QString back = throughCodePage932(text, &lossless);
+        if (!lossless || back != text) {
+            qWarning("text changed by code page 932: %s", qPrintable(text));
+        }
+        return lossless && back == text ? back : QString();
+    }
+
+    QJsonObject stored(const QString &phone)
+    {
+        QProcess dump;
+        dump.start(QStringLiteral(KURIVO_PHP),
+                   {QStringLiteral(KURIVO_TEST_SUPPORT "/dump_store.php"), settingsFile_, phone});
+        dump.waitForFinished(20000);
+        return QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+    }
+
+    static QString shownDate(qint64 secs)
+    {
+        return QDateTime::fromSecsSinceEpoch(secs, QTimeZone("Asia/Tokyo"))
+            .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        settingsFile_ = dir_.filePath(QStringLiteral("settings.ini"));
+        QFile ini(settingsFile_);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("dsn = \"sqlite:%1\"\ntimezone = \"Asia/Tokyo\"\n")
+                      .arg(dir_.filePath(QStringLiteral("class.sqlite"))).toUtf8());
+        ini.close();
+
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port_ = probe.serverPort();
+        probe.close();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KURIVO_SETTINGS"), settingsFile_);
+        env.remove(QStringLiteral("PHP_CLI_SERVER_WORKERS"));
+        server_.setProcessEnvironment(env);
+        server_.setStandardOutputFile(dir_.filePath(QStringLiteral("server.log")));
+        server_.setStandardErrorFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
+        server_.start(QStringLiteral(KURIVO_PHP),
+                      {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port_), QStringLiteral("-t"),
+                       QStringLiteral(KURIVO_SERVER_DIR "/public"), QStringLiteral(KURIVO_SERVER_DIR "/router.php")});
+        QVERIFY(server_.waitForStarted());
+        QVERIFY(QTest::qWaitFor([this] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port_);
+            return s.waitForConnected(200);
+        }, 10000));
+
+        profile_ = std::make_unique<QWebEngineProfile>(); // off the record
+        for (auto *view : {&sender_, &receiver_}) {
+            *view = std::make_unique<QWebEngineView>();
+            (*view)->setPage(new QWebEnginePage(profile_.get(), view->get()));
+            (*view)->resize(240, 320);
+            (*view)->show();
+            QVERIFY(waitForLoad(**view, [&] { (*view)->load(webmailUrl()); }));
+        }
+        // The page loaded at start-up, before the phone has said its name.
+        const QString first = phoneText(*receiver_);
+        QVERIFY2(first.startsWith(QStringLiteral("#WebMailNameEnd#")), qPrintable(first));
+        const Answer none = parsePhoneText(first);
+        QVERIFY(none.names.isEmpty() && none.mails.isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        sender_.reset();
+        receiver_.reset();
+        profile_.reset();
+        server_.terminate();
+        server_.waitForFinished(5000);
+    }
+
+    void formIsWhereThePhoneLooks()
+    {
+        QVERIFY(request(*receiver_, {QStringLiteral("PC2")}));
+        const QString layout = js(*receiver_, QStringLiteral(
+            "(function(){var e=document.forms[0].elements,r=[];"
+            "for(var i=0;i<e.length;i++)r.push(e[i].type+':'+e[i].value.length);"
+            "return r.join(' ')+' '+document.all.MailSend.tagName;})()")).toString();
+        QCOMPARE(layout, QStringLiteral("text:0 text:0 text:0 textarea:0 hidden:0 submit:1 BUTTON"));
+    }
+
+    void phoneReadsBackTheStoredMail_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("shownSubject");
+        QTest::addColumn<QString>("shownBody");
+
+        const QString lines = QStringLiteral("こんにちは。\r\n明日の持ち物は\r\n\r\n  ・ノート\r\n\t・筆箱  \r\n");
+        QTest::newRow("japanese subject, lines, blanks and tabs")
+            << QStringLiteral("明日の遠足について") << lines << QStringLiteral("明日の遠足について")
+            << QStringLiteral("こんにちは。\n明日の持ち物は\n\n  ・ノート\n\t・筆箱  \n");
+        QTest::newRow("markup stays text")
+            << QStringLiteral("<script>alert(1)</script>") << QStringLiteral("<b>太字</b> &amp; \"引用\" 'x' <br>")
+            << QStringLiteral("<script>alert(1)</script>") << QStringLiteral("<b>太字</b> &amp; \"引用\" 'x' <br>");
+        QTest::newRow("markers neutralised")
+            << QStringLiteral("a#c#b#s#c#WebMailNameEnd#") << QStringLiteral("x#s#y\r\n#c#end#s")
+            << QStringLiteral("a＃c＃b＃s＃c＃WebMailNameEnd＃") << QStringLiteral("x＃s＃y\n＃c＃end＃s");
+        QTest::newRow("blank body") << QStringLiteral(" ") << QString() << QStringLiteral(" ") << QString();
+        QTest::newRow("leading line breaks")
+            << QStringLiteral("件名") << QStringLiteral("\r\n\r\n本文") << QStringLiteral("件名")
+            << QStringLiteral("\n\n本文");
+    }
+
+    void phoneReadsBackTheStoredMail()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, body);
+        QFETCH(QString, shownSubject);
+        QFETCH(QString, shownBody);
+
+        QVERIFY(request(*sender_, {QStringLiteral("PC10"), QStringLiteral("PC2"), subject, body}));
+        QVERIFY(request(*receiver_, {QStringLiteral("PC2")}));
+        const QString text = phoneText(*receiver_);
+        QVERIFY2(text.startsWith(QStringLiteral("PC2#c#PC10#c##WebMailNameEnd#")), qPrintable(text));
+        const Answer got = parsePhoneText(text);
+
+        const QJsonObject db = stored(QStringLiteral("PC2"));
+        QStringList phones;
+        for (const auto &v : db[QStringLiteral("phones")].toArray()) {
+            phones << v.toString();
+        }
+        phones.sort();
+        QCOMPARE(phones, QStringList({QStringLiteral("PC10"), QStringLiteral("PC2")}));
+        QCOMPARE(got.names, QStringList({QStringLiteral("PC2"), QStringLiteral("PC10")}));
+
+        const QJsonObject last = db[QStringLiteral("mails")].toArray().last().toObject();
+        QCOMPARE(last[QStringLiteral("subject")].toString(), subject);
+        QCOMPARE(last[QStringLiteral("body")].toString(), QString(body).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QCOMPARE(got.mails.size(), 1);
+        QCOMPARE(got.mails.first(), (Mail{QStringLiteral("PC10"), shownDate(last[QStringLiteral("created_at")].toInteger()),
+                                          shownSubject, shownBody}));
+
+        // The next poll carries the page's acknowledgement: the mail is not given again.
+        QVERIFY(request(*receiver_, {QStringLiteral("PC2")}));
+        QCOMPARE(parsePhoneText(phoneText(*receiver_)).mails.size(), 0);
+    }
+
+    void severalMailsInOneAnswerKeepTheirOrder()
+    {
+        for (const QString &s : {QStringLiteral("一通目"), QStringLiteral("二通目"), QStringLiteral("三通目")}) {
+            QVERIFY(request(*sender_, {QStringLiteral("PC10"), QStringLiteral("PC2"), s, s + QStringLiteral("\r\nです")}));
+        }
+        // The first answer is lost: the phone asks again from a page that
+        // still holds the acknowledgement from before it.
+        const QString before = js(*receiver_, QStringLiteral("document.forms[0].elements[4].value")).toString();
+        QVERIFY(request(*receiver_, {QStringLiteral("PC2")}));
+        QCOMPARE(parsePhoneText(phoneText(*receiver_)).mails.size(), 3);
+        QVERIFY(request(*receiver_, {QStringLiteral("PC2"), QString(), QString(), QString(), before}));
+        const Answer got = parsePhoneText(phoneText(*receiver_));
+        QStringList subjects, bodies;
+        for (const Mail &m : got.mails) {
+            subjects << m.subject;
+            bodies << m.body;
+        }
+        QCOMPARE(subjects, QStringList({QStringLiteral("一通目"), QStringLiteral("二通目"), QStringLiteral("三通目")}));
+        QCOMPARE(bodies.first(), QStringLiteral("一通目\nです"));
+    }
+
+    void refusalStandsAfterTheLastRecord()
+    {
+        QVERIFY(request(*sender_, {QStringLiteral("PC10"), QStringLiteral("PC2"),
+                                   QString(101, QChar(0x9577)), QStringLiteral("長い件名")}));
+        const QString text = phoneText(*sender_);
+        const QString message = QStringLiteral("件名が長すぎます（101文字、100文字まで）。メールは送っていません。");
+        QVERIFY2(text.contains(message), qPrintable(text));
+        QVERIFY(text.indexOf(message) > text.indexOf(QStringLiteral("#WebMailNameEnd#")));
+        QCOMPARE(parsePhoneText(text).mails.size(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (geteuid() == 0 && !flags.contains("--no-sandbox")) {
+        flags += " --no-sandbox"; // the engine's sandbox refuses to run as root
+    }
+    if (!flags.contains("--disable-gpu")) {
+        flags += " --disable-gpu";
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    WebmailEngineTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "webmail_engine_test.moc"

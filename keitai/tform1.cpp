@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "browserengine.h"
 #include "errors.h"
 #include "pixelfonts.h"
 #include "timage.h"
@@ -43,6 +44,8 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
         t->start();
     }
 
+    // Every answer of the webmail page is read when its load completes.
+    WebBrowser2->Engine()->WatchDocument({QStringLiteral("MailSend")});
     Connect();
     setMouseTracking(true);
     for (QObject *child : children())
@@ -106,6 +109,8 @@ void TForm1::BindControls()
 void TForm1::Connect()
 {
     connect(btnEnd, &QPushButton::clicked, this, [this] { Guarded([this] { btnEndClick(); }); });
+    connect(WebBrowser2, &TWebBrowser::NavigateComplete2, this,
+            [this] { Guarded([this] { WebBrowser2NavigateComplete2(); }); });
 }
 
 void TForm1::SetColor(const QString &name)

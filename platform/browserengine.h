@@ -3,8 +3,25 @@
 // engine; logic tests put a scripted one in its place.
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class QWidget;
+
+// The document as it stood when its load completed. Page scripting answers
+// asynchronously; the phone decides at once whether an operation can be done,
+// so it checks against this snapshot and sends its writes and clicks to the
+// page in order.
+struct TDocumentSnapshot
+{
+    bool Loaded = false;          // a document has completed loading
+    int FormElements = -1;        // elements of the first form; -1: no form
+    QStringList Members;          // the watched members the document holds
+    std::optional<QString> Text;  // innerText of the document element, if a string
+
+    bool HasMember(const QString &name) const { return Members.contains(name, Qt::CaseInsensitive); }
+};
 
 class TBrowserEngine : public QObject
 {
@@ -23,6 +40,15 @@ public:
     virtual bool GoForward() = 0;
     // The address of the top-level page now loaded.
     virtual QString LocationURL() const = 0;
+
+    // From now on every completed load is snapshotted before it is reported,
+    // looking for these members (by id or name, regardless of case).
+    virtual void WatchDocument(const QStringList &members) = 0;
+    virtual TDocumentSnapshot Document() const = 0;
+    // Sets the value of element `index` of the first form.
+    virtual void SetFormElement(int index, const QString &value) = 0;
+    // Clicks the member as a person would: a submit button submits its form.
+    virtual void ClickMember(const QString &name) = 0;
 
 signals:
     // A navigation of the page has completed (history moves included).

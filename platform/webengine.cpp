@@ -3,11 +3,47 @@
 #include "errors.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QPointer>
 #include <QUrl>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineView>
+
+namespace {
+
+// Text as a JavaScript string literal.
+QString Literal(const QString &text)
+{
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+QString Literal(const QStringList &list)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact));
+}
+
+// Finds a member by id or name, regardless of case, as the phone's pages
+// were written for a browser that matched names that way.
+const char FindMember[] = R"(
+function kurivoFind(name) {
+  var want = String(name).toLowerCase();
+  var all = document.getElementsByTagName('*');
+  for (var i = 0; i < all.length; i++) {
+    var e = all[i];
+    if ((e.id || '').toLowerCase() === want || String(e.getAttribute('name') || '').toLowerCase() === want)
+      return e;
+  }
+  return null;
+}
+)";
+
+} // namespace
 
 QWebEngineProfile *TWebEngine::SharedProfile()
 {
@@ -27,8 +63,7 @@ TWebEngine::TWebEngine(QWidget *owner) : TBrowserEngine(owner), m_view(new QWebE
 {
     m_view->setPage(new QWebEnginePage(SharedProfile(), m_view));
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(m_view, &QWebEngineView::loadFinished, this,
-            [this](bool) { emit NavigateComplete(m_view->url().toString()); });
+    connect(m_view, &QWebEngineView::loadFinished, this, &TWebEngine::LoadFinished);
 }
 
 QWidget *TWebEngine::View()
@@ -67,4 +102,67 @@ bool TWebEngine::GoForward()
 QString TWebEngine::LocationURL() const
 {
     return m_view->url().toString();
+}
+
+void TWebEngine::WatchDocument(const QStringList &members)
+{
+    m_watched = members;
+}
+
+TDocumentSnapshot TWebEngine::Document() const
+{
+    return m_document;
+}
+
+void TWebEngine::RunScript(const QString &script)
+{
+    // Our own script world: page scripts cannot replace the functions used
+    // here, while the document and its events are the page's own.
+    m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+}
+
+void TWebEngine::LoadFinished()
+{
+    if (!m_watched) {
+        emit NavigateComplete(m_view->url().toString());
+        return;
+    }
+    const QString script = QString::fromLatin1(FindMember) + QStringLiteral(R"(
+(function (members) {
+  var form = document.forms.length ? document.forms[0] : null;
+  var found = [];
+  for (var i = 0; i < members.length; i++)
+    if (kurivoFind(members[i])) found.push(members[i]);
+  var root = document.documentElement;
+  var text = root ? root.innerText : null;
+  return { elements: form ? form.elements.length : -1, members: found,
+           text: typeof text === 'string' ? text : null };
+})(%1))").arg(Literal(*m_watched));
+    const QUrl url = m_view->url();
+    const QPointer<TWebEngine> self(this);
+    m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, url](const QVariant &result) {
+        if (!self)
+            return;
+        const QVariantMap map = result.toMap();
+        TDocumentSnapshot snapshot;
+        snapshot.Loaded = true;
+        snapshot.FormElements = map.value(QStringLiteral("elements"), -1).toInt();
+        snapshot.Members = map.value(QStringLiteral("members")).toStringList();
+        const QVariant text = map.value(QStringLiteral("text"));
+        if (text.typeId() == QMetaType::QString)
+            snapshot.Text = text.toString();
+        self->m_document = snapshot;
+        emit self->NavigateComplete(url.toString());
+    });
+}
+
+void TWebEngine::SetFormElement(int index, const QString &value)
+{
+    RunScript(QStringLiteral("document.forms[0].elements[%1].value = %2;").arg(index).arg(Literal(value)));
+}
+
+void TWebEngine::ClickMember(const QString &name)
+{
+    RunScript(QString::fromLatin1(FindMember)
+              + QStringLiteral("(function (e) { if (e) e.click(); })(kurivoFind(%1));").arg(Literal(name)));
 }

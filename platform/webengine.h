@@ -19,9 +19,18 @@ public:
     bool GoBack() override;
     bool GoForward() override;
     QString LocationURL() const override;
+    void WatchDocument(const QStringList &members) override;
+    TDocumentSnapshot Document() const override;
+    void SetFormElement(int index, const QString &value) override;
+    void ClickMember(const QString &name) override;
 
     static QWebEngineProfile *SharedProfile();
 
 private:
+    void LoadFinished();
+    void RunScript(const QString &script);
+
     QWebEngineView *m_view;
+    std::optional<QStringList> m_watched;
+    TDocumentSnapshot m_document;
 };

@@ -46,6 +46,33 @@ void TScriptedEngine::Complete()
     emit NavigateComplete(m_pending);
 }
 
+void TScriptedEngine::SetFormElement(int index, const QString &value)
+{
+    PageWrites << QStringLiteral("field %1=%2").arg(index).arg(value);
+}
+
+void TScriptedEngine::ClickMember(const QString &name)
+{
+    PageWrites << QStringLiteral("click %1").arg(name);
+}
+
+void TScriptedEngine::Load(const TDocumentSnapshot &document)
+{
+    Snapshot = document;
+    emit NavigateComplete(LocationURL());
+}
+
+TDocumentSnapshot TScriptedEngine::WebMailPage(const QString &text, int elements, bool mailSend)
+{
+    TDocumentSnapshot d;
+    d.Loaded = true;
+    d.FormElements = elements;
+    if (mailSend)
+        d.Members << QStringLiteral("MailSend");
+    d.Text = text;
+    return d;
+}
+
 TScriptedEngine::Install::Install()
     : m_old(TWebBrowser::SetEngineFactory([](TWebBrowser *owner) { return new TScriptedEngine(owner); }))
 {

@@ -19,10 +19,22 @@ public:
     bool GoBack() override;
     bool GoForward() override;
     QString LocationURL() const override;
+    void WatchDocument(const QStringList &members) override { Watched = members; }
+    TDocumentSnapshot Document() const override { return Snapshot; }
+    void SetFormElement(int index, const QString &value) override;
+    void ClickMember(const QString &name) override;
 
     // Finishes the pending navigation: it becomes the current page and the
     // completion is reported.
     void Complete();
+    // Loads a document: the snapshot becomes the page's and the completion is reported.
+    void Load(const TDocumentSnapshot &document);
+    // A loaded webmail page of `elements` form elements whose text is `text`.
+    static TDocumentSnapshot WebMailPage(const QString &text, int elements = 5, bool mailSend = true);
+
+    TDocumentSnapshot Snapshot;
+    QStringList Watched;
+    QStringList PageWrites; // "field <index>=<value>" and "click <name>", in order
 
     QStringList Navigations;               // every address asked for, in order
     std::function<bool(const QString &)> Refuse; // addresses refused outright

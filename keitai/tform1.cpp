@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -116,13 +117,16 @@ void TForm1::Connect()
 void TForm1::SetColor(const QString &name)
 {
     m_color = name;
-    const QColor c = ColorFromName(name);
-    if (!c.isValid())
-        return;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, c);
-    setPalette(p);
-    setAutoFillBackground(true);
+    update();
+}
+
+void TForm1::paintEvent(QPaintEvent *)
+{
+    // The form's own colour, painted rather than set in the palette, which
+    // every control would inherit and draw its frame in.
+    const QColor c = ColorFromName(m_color);
+    if (c.isValid())
+        QPainter(this).fillRect(rect(), c);
 }
 
 void TForm1::FormCreate()

@@ -175,8 +175,12 @@ final class Store
                 subject $text NOT NULL,
                 body $text NOT NULL,
                 created_at BIGINT NOT NULL,
-                batch VARCHAR(40) NULL,
                 delivered_at BIGINT NULL
+            )$tail",
+            "CREATE TABLE IF NOT EXISTS kurivo_listed (
+                token VARCHAR(40) NOT NULL,
+                mail_id BIGINT NOT NULL,
+                PRIMARY KEY (token, mail_id)
             )$tail",
             "CREATE TABLE IF NOT EXISTS kurivo_spam (
                 lesson_id BIGINT NOT NULL,
@@ -195,6 +199,6 @@ final class Store
             $index = str_replace('CREATE INDEX', 'CREATE INDEX IF NOT EXISTS', $index);
         }
         // The probe table last, so that a half-made schema is completed next time.
-        return [$tables[0], $tables[1], $tables[2], $index, $tables[3]];
+        return [$tables[0], $tables[1], $tables[2], $tables[3], $index, $tables[4]];
     }
 }

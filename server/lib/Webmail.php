@@ -59,11 +59,7 @@ final class Webmail
                            string $body, string $ack, int $now, string $base): void
     {
         if ($ack !== '') {
-            $this->db->run(
-                'UPDATE kurivo_mails SET delivered_at = ?
-                 WHERE lesson_id = ? AND recipient = ? AND batch = ? AND delivered_at IS NULL',
-                [$now, $lesson, $from, $ack]
-            );
+            $this->acknowledge($lesson, $from, $ack, $now);
         }
         $this->db->run(
             'UPDATE kurivo_phones SET polls = polls + 1, last_seen = ? WHERE lesson_id = ? AND name = ?',
@@ -99,8 +95,33 @@ final class Webmail
                 'body' => (string) $r['body'],
             ];
         }
-        $in = implode(',', array_fill(0, count($ids), '?'));
-        $this->db->run("UPDATE kurivo_mails SET batch = ? WHERE id IN ($in)", [$answer->ack, ...$ids]);
+        foreach ($ids as $id) {
+            $this->db->run('INSERT INTO kurivo_listed (token, mail_id) VALUES (?, ?)', [$answer->ack, $id]);
+        }
+    }
+
+    /**
+     * The phone loaded the answer with this token: its mails are delivered.
+     * Each answer keeps its own list, because a mail may stand in several
+     * answers (one lost, one loaded) and the one the phone kept is not always
+     * the last one the server made.
+     */
+    private function acknowledge(int $lesson, string $phone, string $token, int $now): void
+    {
+        $done = $this->db->run(
+            'UPDATE kurivo_mails SET delivered_at = ?
+             WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NULL
+               AND id IN (SELECT mail_id FROM kurivo_listed WHERE token = ?)',
+            [$now, $lesson, $phone, $token]
+        )->rowCount();
+        if ($done > 0) {
+            // The lists of answers that never arrived are not needed for delivered mails.
+            $this->db->run(
+                'DELETE FROM kurivo_listed WHERE mail_id IN
+                   (SELECT id FROM kurivo_mails WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NOT NULL)',
+                [$lesson, $phone]
+            );
+        }
     }
 
     private function send(Answer $answer, int $lesson, string $from, string $to, string $subject,

@@ -60,15 +60,14 @@ final class WebmailLogicTest extends TestCase
         $this->assertSame(['one'], self::subjects($again));
         $this->assertNotSame($first->ack, $again->ack);
 
-        // The stale acknowledgement of the lost answer acknowledges nothing.
         self::send($w, 'PC1', 'PC2', 'two');
-        $stale = self::poll($w, 'PC2', $first->ack);
-        $this->assertSame(['one', 'two'], self::subjects($stale));
+        $next = self::poll($w, 'PC2', $again->ack);
+        $this->assertSame(['two'], self::subjects($next));
 
-        $done = self::poll($w, 'PC2', $stale->ack);
+        $done = self::poll($w, 'PC2', $next->ack);
         $this->assertSame([], $done->mails);
         $this->assertSame('', $done->ack);
-        $this->assertSame([], self::poll($w, 'PC2', $stale->ack)->mails);
+        $this->assertSame([], self::poll($w, 'PC2', $next->ack)->mails);
     }
 
     public function testLostAnswerAfterAnAcknowledgedOneRepeatsOnlyItsOwnMails(): void
@@ -82,6 +81,23 @@ final class WebmailLogicTest extends TestCase
         $a3 = self::poll($w, 'PC2', $a1->ack);       // made again on the page of a1
         $this->assertSame(['two'], self::subjects($a3));
         $this->assertSame([], self::poll($w, 'PC2', $a3->ack)->mails);
+    }
+
+    /**
+     * Two requests made on the same page (a poll while a send is on its way)
+     * reach the server in the other order; the browser keeps the answer of the
+     * request it made last, which the server answered first.
+     */
+    public function testAnswerKeptByTheBrowserIsAcknowledgedWhateverCameAfterIt(): void
+    {
+        $w = $this->webmail();
+        self::send($w, 'PC1', 'PC2', 'one');
+        $a1 = self::poll($w, 'PC2');
+        self::send($w, 'PC1', 'PC2', 'two');
+        $kept = self::poll($w, 'PC2', $a1->ack);
+        $dropped = self::poll($w, 'PC2', $a1->ack);
+        $this->assertSame([['two'], ['two']], [self::subjects($kept), self::subjects($dropped)]);
+        $this->assertSame([], self::poll($w, 'PC2', $kept->ack)->mails);
     }
 
     public function testAcknowledgementOfAnotherPhoneDeliversNothing(): void

@@ -125,7 +125,7 @@ final class Store
     private function ensureSchema(): void
     {
         try {
-            $this->pdo->query('SELECT 1 FROM kurivo_spam WHERE 1 = 0');
+            $this->pdo->query('SELECT 1 FROM kurivo_listed WHERE 1 = 0');
             return;
         } catch (PDOException) {
             // first use: create the tables below
@@ -199,6 +199,6 @@ final class Store
             $index = str_replace('CREATE INDEX', 'CREATE INDEX IF NOT EXISTS', $index);
         }
         // The probe table last, so that a half-made schema is completed next time.
-        return [$tables[0], $tables[1], $tables[2], $tables[3], $index, $tables[4]];
+        return [$tables[0], $tables[1], $tables[2], $tables[4], $index, $tables[3]];
     }
 }

@@ -1,0 +1,193 @@
+// The mail screens on pnlMail: menu, inbox, outbox, viewer and composer,
+// the link in the mail on display, and deleting the selected mail.
+#include "tform1.h"
+
+#include "maillink.h"
+#include "tlabel.h"
+#include "tlistbox.h"
+#include "tpanel.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace keitai {
+namespace {
+
+// The height and the whole font of another label, as one soft key takes the
+// look of another.
+void TakeLook(TLabel *key, const TLabel *from)
+{
+    key->AssignFont(*from);
+    key->resize(key->width(), from->height());
+}
+
+// Every mail screen: the panel on the phone screen, its title, and the status
+// banner gone unless a mail is being sent.
+void PlaceMailPanel(TForm1 &f, const QString &titlePrefix)
+{
+    f.pnlMail->move(f.pnlURL->pos());
+    f.pnlMail->show();
+    f.lblMailTitle->setText(titlePrefix + f.PhoneName);
+    if (!f.Timer3->isActive())
+        f.lblMailSend->hide();
+}
+
+} // namespace
+
+void TForm1::ShowMailMenu()
+{
+    PlaceMailPanel(*this, MailMenuTitle);
+    ListBox1->clear();
+    ListBox1->addItems({QStringLiteral("メール受信 Box"), QStringLiteral("メール送信 Box"),
+                        QStringLiteral("新規メール作成")});
+    ListBox1->show();
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             lblMailAddress, lblNewBody, txtNewBody, lblNewAddress, ComboBoxMail, lblNewSubject,
+             txtNewSubject, lblButtonLeft, lblButtonUp, lblButtonCenter})
+        w->hide();
+}
+
+void TForm1::ShowInbox()
+{
+    PlaceMailPanel(*this, QStringLiteral("受信 "));
+    lblMailAddress->setText(QStringLiteral("差出人"));
+    lblMailAddress->show();
+    lblNewBody->setText(QStringLiteral("日時"));
+    lblNewBody->show();
+    txtNewBody->show();
+    for (QWidget *w : std::initializer_list<QWidget *>{lblNewAddress, ComboBoxMail, lblNewSubject,
+                                                      txtNewSubject, lblButtonCenter})
+        w->hide();
+    if (RecvBox.Count > 0) {
+        lblButtonLeft->setText(QStringLiteral("返信"));
+        lblButtonLeft->show();
+        lblButtonUp->setText(QStringLiteral("削除"));
+        TakeLook(lblButtonUp, lblButtonLeft);
+        lblButtonUp->show();
+    } else {
+        lblButtonLeft->hide();
+        lblButtonUp->hide();
+    }
+}
+
+void TForm1::ShowOutbox()
+{
+    PlaceMailPanel(*this, QStringLiteral("送信 "));
+    lblMailAddress->setText(QStringLiteral("宛先"));
+    lblMailAddress->show();
+    lblNewBody->setText(QStringLiteral("日時"));
+    lblNewBody->show();
+    txtNewBody->show();
+    for (QWidget *w : std::initializer_list<QWidget *>{lblNewAddress, ComboBoxMail, lblNewSubject,
+                                                      txtNewSubject, lblButtonUp, lblButtonCenter})
+        w->hide();
+    if (SentBox.Count > 0) {
+        lblButtonLeft->setText(QStringLiteral("再編集"));
+        lblButtonLeft->show();
+        // Shown by the ShowMail that follows, with the look the mail's link asks for.
+        lblButtonUp->setText(QStringLiteral("削除"));
+    } else {
+        lblButtonLeft->hide();
+    }
+}
+
+void TForm1::ShowComposer()
+{
+    // The callers clear or fill the recipient, subject and body.
+    PlaceMailPanel(*this, QStringLiteral("新規メール作成 "));
+    ListBox1->hide();
+    lblMailAddress->hide();
+    lblNewBody->setText(QStringLiteral("本文"));
+    for (QWidget *w : std::initializer_list<QWidget *>{lblNewBody, txtNewBody, lblNewAddress,
+                                                      ComboBoxMail, lblNewSubject, txtNewSubject})
+        w->show();
+    lblButtonLeft->setText(QStringLiteral("送信"));
+    lblButtonLeft->show();
+    lblButtonUp->hide();
+    lblButtonCenter->hide();
+}
+
+void TForm1::FillList(const TMailBox &box)
+{
+    ListBox1->clear();
+    for (int i = box.Count - 1; i >= 0; --i)
+        ListBox1->addItem(box[i].Subject);
+    ListBox1->SetItemIndex(-1);
+}
+
+void TForm1::ShowMail(const TMailBox &box)
+{
+    // Positions map through the entries the list shows, not the box's count:
+    // mail that arrived after the list was filled has no entry yet, and the
+    // pupil must see the mail whose subject is selected.
+    const int position = ListBox1->ItemIndex();
+    static const TMailRec empty;
+    const TMailRec &mail = position < 0 ? empty : RecordAtPosition(box, ListBox1->count(), position);
+    const bool received = &box == &RecvBox;
+    lblMailAddress->setText((received ? QStringLiteral("差出人 ") : QStringLiteral("宛先 ")) +
+                            mail.Address);
+    lblNewBody->setText(QStringLiteral("日時 ") + mail.Date);
+    txtNewBody->setPlainText(mail.Body);
+    FindMailLink();
+}
+
+void TForm1::FindMailLink()
+{
+    lblButtonUp->show();
+    const std::optional<QString> link = FindLink(txtNewBody->toPlainText());
+    if (!link) {
+        // One tall "削除" key; the link of an earlier mail stays available.
+        TakeLook(lblButtonUp, lblButtonLeft);
+        lblButtonCenter->hide();
+        return;
+    }
+    MailLink = *link;
+    // A small "削除" key above a small "表示" key.
+    TakeLook(lblButtonUp, lblButtonCenter);
+    lblButtonCenter->show();
+}
+
+void TForm1::DeleteMail()
+{
+    const int position = ListBox1->ItemIndex();
+    if (position < 0)
+        return;
+    TMailBox *box = nullptr;
+    if (ScreenMode == u"RM")
+        box = &RecvBox;
+    else if (ScreenMode == u"SM")
+        box = &SentBox;
+    if (!box) {
+        FindMailLink();
+        return;
+    }
+
+    // The list may lag mail that arrived after it was filled: the entry the
+    // pupil sees selected is what goes, never a mail the list does not show.
+    const int entries = ListBox1->count();
+    const int unlisted = box->Count - entries;
+    RemoveMail(*box, IndexAtPosition(entries, position));
+    FillList(*box);
+
+    if (box->Count == 0) {
+        lblMailAddress->setText(box == &RecvBox ? QStringLiteral("差出人") : QStringLiteral("宛先 "));
+        lblNewBody->setText(QStringLiteral("日時 "));
+        txtNewBody->clear();
+        lblButtonLeft->hide();
+        lblButtonUp->hide();
+        lblButtonCenter->hide();
+        return;
+    }
+
+    // The refilled list shows the unlisted mail on top; the selection still
+    // moves to the mail that followed the removed one.
+    ListBox1->SetItemIndex(PositionAfterRemoval(position + std::max(unlisted, 0), box->Count));
+    ShowMail(*box);
+}
+
+} // namespace keitai

@@ -109,9 +109,28 @@ void TForm1::BindControls()
 
 void TForm1::Connect()
 {
-    connect(btnEnd, &QPushButton::clicked, this, [this] { Guarded([this] { btnEndClick(); }); });
-    connect(WebBrowser2, &TWebBrowser::NavigateComplete2, this,
-            [this] { Guarded([this] { WebBrowser2NavigateComplete2(); }); });
+    // Every handler runs guarded: a failure ends it and is shown once.
+    const auto on = [this](auto *sender, auto signal, void (TForm1::*handler)()) {
+        connect(sender, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(btnMail, &QPushButton::clicked, &TForm1::btnMailClick);
+    on(btnNet, &QPushButton::clicked, &TForm1::btnNetClick);
+    on(btnURL, &QPushButton::clicked, &TForm1::btnURLClick);
+    on(btnCenter, &QPushButton::clicked, &TForm1::btnCenterClick);
+    on(btnUp, &QPushButton::clicked, &TForm1::btnUpClick);
+    on(btnLeft, &QPushButton::clicked, &TForm1::btnLeftClick);
+    on(btnRight, &QPushButton::clicked, &TForm1::btnRightClick);
+    on(btnEnd, &QPushButton::clicked, &TForm1::btnEndClick);
+    on(lblButtonLeft, &TLabel::Click, &TForm1::lblButtonLeftClick);
+    on(lblButtonRight, &TLabel::Click, &TForm1::lblButtonRightClick);
+    on(lblButtonUp, &TLabel::Click, &TForm1::lblButtonUpClick);
+    on(lblButtonCenter, &TLabel::Click, &TForm1::lblButtonCenterClick);
+    on(ListBox1, &TListBox::Click, &TForm1::ListBox1Click);
+    on(Timer1, &QTimer::timeout, &TForm1::Timer1Timer);
+    on(Timer2, &QTimer::timeout, &TForm1::Timer2Timer);
+    on(Timer3, &QTimer::timeout, &TForm1::Timer3Timer);
+    on(WebBrowser1, &TWebBrowser::NavigateComplete2, &TForm1::WebBrowser1NavigateComplete2);
+    on(WebBrowser2, &TWebBrowser::NavigateComplete2, &TForm1::WebBrowser2NavigateComplete2);
 }
 
 void TForm1::SetColor(const QString &name)

@@ -69,8 +69,9 @@ public:
     int RestLeft = 0, RestTop = 0;
     const QString MailMenuTitle;
 
-    // Ticks of the running new-mail alert.
+    // Ticks of the running new-mail alert and of the sending banner.
     int ShakeTicks = 0;
+    int SendTicks = 0;
 
     // Start-up: throws at the failing step, the earlier steps staying done.
     void FormCreate();
@@ -96,6 +97,34 @@ public:
     QString ReadWebMailText();
     // Every completed load of WebBrowser2: the answer parse.
     void WebBrowser2NavigateComplete2();
+
+    // Mail exchange: the poll and the send, and their timers.
+    void PollWebMail();
+    void SendWebMail();
+    void Timer1Timer() { PollWebMail(); }
+    void Timer2Timer();
+    void Timer3Timer();
+
+    // The screen-mode machine every key goes through.
+    void NetKey();
+    void MailKey();
+    void OpenMailLink();
+    void ListBox1Click();
+    void btnMailClick() { MailKey(); }
+    void lblButtonLeftClick() { MailKey(); }
+    void btnNetClick() { NetKey(); }
+    void lblButtonRightClick() { NetKey(); }
+    void btnURLClick() { NetKey(); }
+    void btnCenterClick() { OpenMailLink(); }
+    void lblButtonCenterClick() { OpenMailLink(); }
+    void btnUpClick() { DeleteMail(); }
+    void lblButtonUpClick() { DeleteMail(); }
+
+    // The web screen: back (to the home page when there is no earlier page),
+    // forward, and the spam trap on every completed load.
+    void btnLeftClick();
+    void btnRightClick();
+    void WebBrowser1NavigateComplete2();
     // Drag or click for a press at the cursor; records the rest position.
     THitTest WMNCHitTest();
     void btnEndClick();
@@ -122,6 +151,13 @@ private:
     void Connect();
     void ScheduleShape();
     void UpdateShape();
+    // The three arrangements of the phone screen.
+    void WebArrangement();
+    void URLArrangement();
+    void MailArrangement();
+    void ParkWebBrowser1();
+    // The mail under ListBox1's selection, as the list shows it.
+    const TMailRec &SelectedMail(const TMailBox &box) const;
 
     QString m_color;
     bool m_shapePending = false;

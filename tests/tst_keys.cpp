@@ -1,0 +1,363 @@
+// The screen-mode machine, the web screen and the mail exchange, driven by
+// the phone's keys against scripted browsers.
+#include "errors.h"
+#include "scriptedbrowser.h"
+#include "sentdate.h"
+#include "skins.h"
+#include "tform1.h"
+#include "tlabel.h"
+#include "tlistbox.h"
+#include "tpanel.h"
+#include "twebbrowser.h"
+#include "winapi.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace keitai;
+
+namespace {
+
+enum Screen { Web, Url, Mail };
+
+} // namespace
+
+class TstKeys : public QObject
+{
+    Q_OBJECT
+
+    TScriptedEngine::Install m_engines;
+    QStringList m_errors;
+    TErrorSink m_oldSink;
+    TWinApi m_oldApi;
+    QTemporaryDir m_dir;
+    std::unique_ptr<TForm1> m_form;
+
+    TScriptedEngine *Web1() { return qobject_cast<TScriptedEngine *>(m_form->WebBrowser1->Engine()); }
+    TScriptedEngine *Web2() { return qobject_cast<TScriptedEngine *>(m_form->WebBrowser2->Engine()); }
+
+    Screen Shown()
+    {
+        const bool web = m_form->WebBrowser1->pos() == m_form->pnlURL->pos();
+        const bool url = m_form->pnlURL->isVisibleTo(m_form.get());
+        const bool mail = m_form->pnlMail->isVisibleTo(m_form.get());
+        if (web && !url && !mail)
+            return Web;
+        if (url && !mail && m_form->WebBrowser1->x() == 500)
+            return Url;
+        if (mail && !url && m_form->WebBrowser1->x() == 500 && m_form->pnlMail->pos() == m_form->pnlURL->pos())
+            return Mail;
+        return Screen(-1);
+    }
+
+    void Receive(const QString &records)
+    {
+        Web2()->Load(TScriptedEngine::WebMailPage(u"PC02#c#PC03#c##WebMailNameEnd#"_qs + records));
+        m_form->Timer2->stop();
+    }
+
+    // Brings the phone to a mode the way a pupil does.
+    void GoTo(const QString &mode)
+    {
+        if (mode == u"WM")
+            m_form->btnNetClick();
+        else if (mode != u"W") {
+            m_form->btnMailClick();
+            if (mode != u"M")
+                Pick(mode == u"RM" ? 0 : mode == u"SM" ? 1 : 2);
+        }
+        QCOMPARE(m_form->ScreenMode, mode);
+    }
+
+    void Pick(int entry)
+    {
+        m_form->ListBox1->SetItemIndex(entry);
+        m_form->ListBox1Click();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_oldSink = SetErrorSink([this](const QString &, const QString &text) { m_errors << text; });
+        m_oldApi = WinApi();
+        WinApi().GetComputerName = [] { return QStringLiteral("PC01"); };
+    }
+    void cleanupTestCase()
+    {
+        SetErrorSink(m_oldSink);
+        WinApi() = m_oldApi;
+    }
+    void init()
+    {
+        m_errors.clear();
+        QFile url(m_dir.filePath(QStringLiteral("url.txt")));
+        QVERIFY(url.open(QIODevice::WriteOnly));
+        url.write("http://s/index.php\r\n");
+        url.close();
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        m_form = std::make_unique<TForm1>(SetupTallSkin, QStringLiteral("メール\u3000"));
+        m_form->FormCreate();
+        QDir::setCurrent(old);
+        m_form->Timer1->stop();
+        Web1()->Complete();
+        Receive(u"PC02#c#2026/12/21 09:00:00#c#宿題#c#見てね http://s/a.php#s#"_qs);
+        Web2()->PageWrites.clear();
+    }
+    void cleanup() { m_form.reset(); }
+
+    void transitions_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("screen");
+        const struct {
+            const char *from, *key, *to;
+            Screen screen;
+        } rows[] = {
+            {"W", "Mail", "M", Mail},   {"W", "Net", "WM", Url},    {"W", "Centre", "W", Web},
+            {"WM", "Mail", "M", Mail},  {"WM", "Net", "W", Web},    {"WM", "Centre", "W", Web},
+            {"M", "Mail", "M", Mail},   {"M", "Net", "W", Web},     {"M", "Centre", "W", Web},
+            {"RM", "Mail", "NM", Mail}, {"RM", "Net", "M", Mail},   {"RM", "Centre", "W", Web},
+            {"SM", "Mail", "NM", Mail}, {"SM", "Net", "M", Mail},   {"SM", "Centre", "W", Web},
+            {"NM", "Mail", "M", Mail},  {"NM", "Net", "M", Mail},   {"NM", "Centre", "W", Web},
+            {"M", "Back soft key", "W", Web}, {"RM", "Back soft key", "M", Mail},
+        };
+        for (const auto &r : rows)
+            QTest::addRow("%s %s", r.from, r.key) << QString::fromLatin1(r.from) << QString::fromLatin1(r.key)
+                                                 << QString::fromLatin1(r.to) << int(r.screen);
+    }
+    void transitions()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, key);
+        QFETCH(QString, to);
+        QFETCH(int, screen);
+        GoTo(from);
+        if (key == u"Mail")
+            m_form->btnMailClick();
+        else if (key == u"Net")
+            m_form->btnNetClick();
+        else if (key == u"Centre")
+            m_form->btnCenterClick();
+        else
+            m_form->lblButtonRightClick();
+        QCOMPARE(m_form->ScreenMode, to);
+        QCOMPARE(int(Shown()), screen);
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void urlPanelReplacesHome()
+    {
+        m_form->btnNetClick();
+        QCOMPARE(m_form->txtURL->toPlainText(), u"http://s/index.php"_qs);
+        m_form->txtURL->setPlainText(QStringLiteral(" http://s/other.php\n"));
+        m_form->btnURLClick();
+        QCOMPARE(m_form->HomeURL, u" http://s/other.php\n"_qs); // as typed
+        QCOMPARE(Web1()->Navigations.last(), m_form->HomeURL);
+        QCOMPARE(m_form->ScreenMode, u"W"_qs);
+        // Leaving the panel with the Mail key drops what was typed.
+        m_form->btnNetClick();
+        m_form->txtURL->setPlainText(QStringLiteral("dropped"));
+        m_form->btnMailClick();
+        QCOMPARE(m_form->HomeURL, u" http://s/other.php\n"_qs);
+    }
+
+    void mailKeyPollsAndBuildsTheMenu()
+    {
+        m_form->btnMailClick();
+        QCOMPARE(Web2()->PageWrites, (QStringList{u"field 0=PC01"_qs, u"click MailSend"_qs}));
+        QCOMPARE(m_form->lblMailTitle->text(), u"メール\u3000PC01"_qs);
+    }
+
+    void mailKeyWithoutWebmailPage()
+    {
+        // The poll fails: the mode and the arrangement are made, the menu is not.
+        Web2()->Snapshot = TDocumentSnapshot{};
+        m_form->lblMailTitle->setText(QStringLiteral("unchanged"));
+        Guarded([this] { m_form->btnMailClick(); });
+        QCOMPARE(m_errors, QStringList{u"メールのページが読み込まれていません."_qs});
+        QCOMPARE(m_form->ScreenMode, u"M"_qs);
+        QVERIFY(m_form->pnlMail->isVisibleTo(m_form.get()) && !m_form->pnlURL->isVisibleTo(m_form.get()));
+        QCOMPARE(m_form->WebBrowser1->x(), 500);
+        QCOMPARE(m_form->lblMailTitle->text(), u"unchanged"_qs);
+    }
+
+    void replyAndReEdit()
+    {
+        GoTo(QStringLiteral("RM"));
+        m_form->lblButtonLeftClick();
+        QCOMPARE(m_form->ScreenMode, u"NM"_qs);
+        QCOMPARE(m_form->txtNewSubject->text(), u"Re:宿題"_qs);
+        QCOMPARE(m_form->ComboBoxMail->currentText(), u"PC02"_qs);
+        QCOMPARE(m_form->txtNewBody->toPlainText(), u"見てね http://s/a.php"_qs); // the body on display
+
+        // Sending it records it in the outbox; re-editing takes its subject as it is.
+        m_form->btnMailClick();
+        QCOMPARE(m_form->SentBox.Count, 1);
+        Pick(1);
+        m_form->btnMailClick();
+        QCOMPARE(m_form->txtNewSubject->text(), u"Re:宿題"_qs);
+        QCOMPARE(m_form->ComboBoxMail->currentText(), u"PC02"_qs);
+    }
+
+    void replyFollowsTheListWhileItLags()
+    {
+        GoTo(QStringLiteral("RM"));
+        Receive(u"PC03#c#d#c#新着#c#b#s#"_qs); // appended, the list not yet refilled
+        m_form->btnMailClick();
+        QCOMPARE(m_form->txtNewSubject->text(), u"Re:宿題"_qs);
+    }
+
+    void sendRecordsEmptiesAndBanners()
+    {
+        GoTo(QStringLiteral("NM"));
+        m_form->ComboBoxMail->setEditText(QStringLiteral("PC03"));
+        m_form->txtNewSubject->setText(QStringLiteral("明日"));
+        m_form->txtNewBody->setPlainText(QStringLiteral("10時〜"));
+        Web2()->PageWrites.clear();
+        m_form->btnMailClick();
+        QCOMPARE(Web2()->PageWrites, (QStringList{u"field 0=PC01"_qs, u"field 1=PC03"_qs, u"field 2=明日"_qs,
+                                                   u"field 3=10時～"_qs, u"click MailSend"_qs}));
+        QCOMPARE(m_form->SentBox.Count, 1);
+        QCOMPARE(m_form->SentBox[0].Address, u"PC03"_qs);
+        QCOMPARE(m_form->SentBox[0].Body, u"10時～"_qs);
+        QVERIFY(!m_form->SentBox[0].Date.isEmpty());
+        QVERIFY(m_form->ComboBoxMail->currentText().isEmpty());
+        QVERIFY(m_form->txtNewSubject->text().isEmpty() && m_form->txtNewBody->toPlainText().isEmpty());
+        QCOMPARE(m_form->ComboBoxMail->count(), 2); // the address list stays
+        QCOMPARE(m_form->ScreenMode, u"M"_qs);
+        // The banner runs and the menu drawn after the send leaves it shown.
+        QVERIFY(m_form->lblMailSend->isVisibleTo(m_form->pnlMail));
+        QCOMPARE(m_form->lblMailSend->text(), u"メール送信中"_qs);
+        QVERIFY(m_form->Timer3->isActive());
+        m_form->Timer3Timer();
+        QCOMPARE(m_form->lblMailSend->text(), u"メール送信中"_qs);
+        m_form->Timer3Timer();
+        QCOMPARE(m_form->lblMailSend->text(), u"送信しました"_qs);
+        m_form->Timer3Timer();
+        QVERIFY(!m_form->lblMailSend->isVisibleTo(m_form->pnlMail));
+        QVERIFY(!m_form->Timer3->isActive());
+    }
+
+    void emptyRecipientOnlyPolls()
+    {
+        GoTo(QStringLiteral("NM"));
+        m_form->txtNewSubject->setText(QStringLiteral("kept"));
+        Web2()->PageWrites.clear();
+        m_form->btnMailClick();
+        QCOMPARE(Web2()->PageWrites, (QStringList{u"field 0=PC01"_qs, u"click MailSend"_qs}));
+        QCOMPARE(m_form->SentBox.Count, 0);
+        QCOMPARE(m_form->txtNewSubject->text(), u"kept"_qs);
+        QVERIFY(!m_form->Timer3->isActive());
+    }
+
+    void menuPickSendsTheComposedMailFirst()
+    {
+        GoTo(QStringLiteral("NM"));
+        m_form->ComboBoxMail->setEditText(QStringLiteral("PC02"));
+        m_form->btnCenterClick(); // leaves the composer as it is
+        m_form->btnMailClick();   // to the menu
+        m_form->ComboBoxMail->setEditText(QStringLiteral("PC02"));
+        Pick(0);
+        QCOMPARE(m_form->SentBox.Count, 1);
+        QCOMPARE(m_form->ScreenMode, u"RM"_qs);
+    }
+
+    void backAndForward()
+    {
+        m_form->btnLeftClick(); // no earlier page: the home page
+        QCOMPARE(Web1()->Navigations.last(), u"http://s/index.php"_qs);
+        Web1()->Complete();
+        m_form->btnRightClick(); // no later page: nothing
+        QVERIFY(m_errors.isEmpty());
+        Web1()->Navigate(QStringLiteral("http://s/second.php"));
+        Web1()->Complete();
+        const int loads = Web1()->Navigations.size();
+        m_form->btnLeftClick();
+        QCOMPARE(m_form->WebBrowser1->LocationURL(), u"http://s/index.php"_qs);
+        QCOMPARE(Web1()->Navigations.size(), loads);
+        m_form->btnRightClick();
+        QCOMPARE(m_form->WebBrowser1->LocationURL(), u"http://s/second.php"_qs);
+    }
+
+    void spamTrap_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("trap");
+        QTest::newRow("page name") << u"http://s/lessons/spam/send_spam_mail.php"_qs << true;
+        QTest::newRow("query only") << u"http://s/member.php?next=send_spam_mail"_qs << true;
+        QTest::newRow("other case") << u"http://s/Send_Spam_Mail.php"_qs << false;
+        QTest::newRow("ordinary page") << u"http://s/lessons/spam/index.php"_qs << false;
+    }
+    void spamTrap()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, trap);
+        GoTo(QStringLiteral("RM")); // a mail screen is open meanwhile
+        m_form->txtNewSubject->setText(QStringLiteral("typed"));
+        Web2()->PageWrites.clear();
+        Web1()->Navigate(url);
+        Web1()->Complete();
+        QCOMPARE(m_form->ScreenMode, trap ? u"NM"_qs : u"RM"_qs);
+        if (!trap)
+            return;
+        QCOMPARE(int(Shown()), int(Mail));
+        QCOMPARE(m_form->ComboBoxMail->currentText(), u"spam_Mail"_qs);
+        QCOMPARE(m_form->txtNewSubject->text(), u"会員登録します"_qs);
+        QCOMPARE(m_form->txtNewBody->toPlainText(), u"メールを送ります"_qs);
+        QVERIFY(m_form->lblButtonLeft->isVisibleTo(m_form->pnlMail));
+        QCOMPARE(m_form->lblButtonLeft->text(), u"送信"_qs);
+        QVERIFY(Web2()->PageWrites.isEmpty()); // the trap sends nothing by itself
+    }
+
+    void shake()
+    {
+        m_form->RestLeft = 100;
+        m_form->RestTop = 200;
+        GoTo(QStringLiteral("RM"));
+        Receive(u"PC03#c#d#c#新着#c#b#s#"_qs);
+        QCOMPARE(m_form->ListBox1->count(), 1); // not refilled before the alert ends
+        const QPoint corners[8] = {{115, 185}, {100, 200}, {85, 215}, {100, 200},
+                                   {85, 185},  {100, 200}, {115, 215}, {100, 200}};
+        m_form->Timer2->start();
+        for (int tick = 0; tick < 32; ++tick) {
+            m_form->Timer2Timer();
+            QCOMPARE(m_form->pos(), corners[tick % 8]);
+            QCOMPARE(m_form->Timer2->isActive(), tick < 31);
+        }
+        QVERIFY(!m_form->lblMailSend->isVisibleTo(m_form->pnlMail));
+        // The open inbox is rebuilt with the newest mail selected and shown.
+        QCOMPARE(m_form->ListBox1->count(), 2);
+        QCOMPARE(m_form->ListBox1->ItemIndex(), 0);
+        QCOMPARE(m_form->ListBox1->item(0)->text(), u"新着"_qs);
+        QCOMPARE(m_form->lblMailAddress->text(), u"差出人 PC03"_qs);
+    }
+
+    void sentDate_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("midnight") << QDateTime(QDate(2026, 12, 21), QTime(0, 0, 0)) << u"2026/12/21"_qs;
+        QTest::newRow("one second past") << QDateTime(QDate(2026, 12, 21), QTime(0, 0, 1)) << u"2026/12/21 0:00:01"_qs;
+        QTest::newRow("afternoon") << QDateTime(QDate(2026, 1, 5), QTime(14, 7, 9)) << u"2026/01/05 14:07:09"_qs;
+    }
+    void sentDate()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, text);
+        QCOMPARE(SentDateText(now, QLocale(QLocale::Japanese, QLocale::Japan)), text);
+    }
+};
+
+QTEST_MAIN(TstKeys)
+#include "tst_keys.moc"

@@ -1,6 +1,9 @@
 // The webmail page in a real browser engine, driven the way the phone drives
 // it: fields by position, the "MailSend" member clicked, the answer read as the
-// document element's innerText and cut by the phone's rules.
+// document element's innerText and cut by the phone's own parse.
+
+#include "ansistring.h"
+#include "answerparse.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -19,90 +22,10 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include <unicode/ucnv.h>
-
 #include <memory>
 #include <unistd.h>
 
 namespace {
-
-struct Mail {
-    QString sender, date, subject, body;
-    bool operator==(const Mail &) const = default;
-};
-
-struct Answer {
-    QStringList names;
-    QList<Mail> mails;
-};
-
-// The phone's answer parse: positions from 1, the first marker of each kind in
-// what is left, a missing marker costing the text its first two characters.
-int pos(const QString &s, const QString &needle) { return s.indexOf(needle) + 1; }
-QString left(const QString &s, int k) { return k <= 0 ? QString() : s.left(k); }
-QString from(const QString &s, int i) { return i < 1 ? s : s.mid(i - 1); }
-
-Answer parsePhoneText(const QString &t)
-{
-    Answer a;
-    const int p = pos(t, QStringLiteral("#WebMailNameEnd#"));
-    QString names = left(t, p - 1);
-    QString m = from(t, p + 16);
-    for (int q; (q = pos(names, QStringLiteral("#c#"))) > 1;) {
-        a.names << left(names, q - 1);
-        names = from(names, q + 3);
-    }
-    while (pos(m, QStringLiteral("#s#")) > 1) {
-        QString field[4];
-        for (int f = 0; f < 3; ++f) {
-            const int q = pos(m, QStringLiteral("#c#"));
-            field[f] = left(m, q - 1);
-            m = from(m, q + 3);
-        }
-        const int q = pos(m, QStringLiteral("#s#"));
-        field[3] = left(m, q - 1);
-        m = from(m, q + 3);
-        a.mails << Mail{field[0], field[1], field[2], field[3]};
-    }
-    return a;
-}
-
-// Code page 932 as the phone's text passes through it; characters it cannot
-// hold come back as '?', like the system's conversion does.
-QString throughCodePage932(const QString &text, bool *lossless)
-{
-    UErrorCode err = U_ZERO_ERROR;
-    UConverter *cnv = ucnv_open("windows-31j", &err);
-    if (U_FAILURE(err)) {
-        qFatal("ICU has no windows-31j converter: %s", u_errorName(err));
-    }
-    ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-    QByteArray bytes;
-    *lossless = true;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
-        const UChar *src = reinterpret_cast<const UChar *>(text.constData() + i);
-        char buf[8];
-        err = U_ZERO_ERROR;
-        const int n = ucnv_fromUChars(cnv, buf, sizeof buf, src, pair ? 2 : 1, &err);
-        if (U_FAILURE(err)) {
-            *lossless = false;
-            bytes += '?';
-        } else {
-            bytes.append(buf, n);
-        }
-        ucnv_reset(cnv);
-        i += pair ? 1 : 0;
-    }
-    QList<UChar> back(bytes.size() * 2 + 2);
-    err = U_ZERO_ERROR;
-    const int len = ucnv_toUChars(cnv, back.data(), int(back.size()), bytes.constData(), int(bytes.size()), &err);
-    ucnv_close(cnv);
-    if (U_FAILURE(err)) {
-        qFatal("windows-31j decoding failed: %s", u_errorName(err));
-    }
-    return QString(reinterpret_cast<const QChar *>(back.constData()), len);
-}
 
 QString jsString(const QString &s)
 {
@@ -166,12 +89,11 @@ class WebmailEngineTest : public QObject
     QString phoneText(QWebEngineView &view)
     {
         const QString text = js(view, QStringLiteral("document.documentElement.innerText")).toString();
-        bool lossless = false;
-        const QString back = throughCodePage932(text, &lossless);
-        if (!lossless || back != text) {
+        const QString back = keitai::AnsiRoundTrip(text);
+        if (back != text) {
             qWarning("text changed by code page 932: %s", qPrintable(text));
         }
-        return lossless && back == text ? back : QString();
+        return back == text ? back : QString();
     }
 
     QJsonObject stored(const QString &phone)
@@ -232,8 +154,8 @@ private slots:
         // The page loaded at start-up, before the phone has said its name.
         const QString first = phoneText(*receiver_);
         QVERIFY2(first.startsWith(QStringLiteral("#WebMailNameEnd#")), qPrintable(first));
-        const Answer none = parsePhoneText(first);
-        QVERIFY(none.names.isEmpty() && none.mails.isEmpty());
+        const keitai::TWebMailAnswer none = keitai::ParseWebMailAnswer(first);
+        QVERIFY(none.Addresses.isEmpty() && none.Mails.isEmpty());
     }
 
     void cleanupTestCase()
@@ -289,7 +211,7 @@ private slots:
         QVERIFY(request(*receiver_, {QStringLiteral("PC2")}));
         const QString text = phoneText(*receiver_);
         QVERIFY2(text.startsWith(QStringLiteral("PC2#c#PC10#c##WebMailNameEnd#")), qPrintable(text));
-        const Answer got = parsePhoneText(text);
+        const keitai::TWebMailAnswer got = keitai::ParseWebMailAnswer(text);
 
         const QJsonObject db = stored(QStringLiteral("PC2"));
         QStringList phones;
@@ -298,18 +220,18 @@ private slots:
         }
         phones.sort();
         QCOMPARE(phones, QStringList({QStringLiteral("PC10"), QStringLiteral("PC2")}));
-        QCOMPARE(got.names, QStringList({QStringLiteral("PC2"), QStringLiteral("PC10")}));
+        QCOMPARE(got.Addresses, QStringList({QStringLiteral("PC2"), QStringLiteral("PC10")}));
 
         const QJsonObject last = db[QStringLiteral("mails")].toArray().last().toObject();
         QCOMPARE(last[QStringLiteral("subject")].toString(), subject);
         QCOMPARE(last[QStringLiteral("body")].toString(), QString(body).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        QCOMPARE(got.mails.size(), 1);
-        QCOMPARE(got.mails.first(), (Mail{QStringLiteral("PC10"), shownDate(last[QStringLiteral("created_at")].toInteger()),
+        QCOMPARE(got.Mails.size(), 1);
+        QCOMPARE(got.Mails.first(), (keitai::TMailRec{QStringLiteral("PC10"), shownDate(last[QStringLiteral("created_at")].toInteger()),
                                           shownSubject, shownBody}));
 
         // The next poll carries the page's acknowledgement: the mail is not given again.
         QVERIFY(request(*receiver_, {QStringLiteral("PC2")}));
-        QCOMPARE(parsePhoneText(phoneText(*receiver_)).mails.size(), 0);
+        QCOMPARE(keitai::ParseWebMailAnswer(phoneText(*receiver_)).Mails.size(), 0);
     }
 
     void severalMailsInOneAnswerKeepTheirOrder()
@@ -321,13 +243,13 @@ private slots:
         // still holds the acknowledgement from before it.
         const QString before = js(*receiver_, QStringLiteral("document.forms[0].elements[4].value")).toString();
         QVERIFY(request(*receiver_, {QStringLiteral("PC2")}));
-        QCOMPARE(parsePhoneText(phoneText(*receiver_)).mails.size(), 3);
+        QCOMPARE(keitai::ParseWebMailAnswer(phoneText(*receiver_)).Mails.size(), 3);
         QVERIFY(request(*receiver_, {QStringLiteral("PC2"), QString(), QString(), QString(), before}));
-        const Answer got = parsePhoneText(phoneText(*receiver_));
+        const keitai::TWebMailAnswer got = keitai::ParseWebMailAnswer(phoneText(*receiver_));
         QStringList subjects, bodies;
-        for (const Mail &m : got.mails) {
-            subjects << m.subject;
-            bodies << m.body;
+        for (const keitai::TMailRec &m : got.Mails) {
+            subjects << m.Subject;
+            bodies << m.Body;
         }
         QCOMPARE(subjects, QStringList({QStringLiteral("一通目"), QStringLiteral("二通目"), QStringLiteral("三通目")}));
         QCOMPARE(bodies.first(), QStringLiteral("一通目\nです"));
@@ -341,7 +263,7 @@ private slots:
         const QString message = QStringLiteral("件名が長すぎます（101文字、100文字まで）。メールは送っていません。");
         QVERIFY2(text.contains(message), qPrintable(text));
         QVERIFY(text.indexOf(message) > text.indexOf(QStringLiteral("#WebMailNameEnd#")));
-        QCOMPARE(parsePhoneText(text).mails.size(), 0);
+        QCOMPARE(keitai::ParseWebMailAnswer(text).Mails.size(), 0);
     }
 };
 

@@ -117,7 +117,6 @@ void TForm1::FillList(const TMailBox &box)
     ListBox1->clear();
     for (int i = box.Count - 1; i >= 0; --i)
         ListBox1->addItem(box[i].Subject);
-    ListBox1->SetItemIndex(-1);
 }
 
 void TForm1::ShowMail(const TMailBox &box)

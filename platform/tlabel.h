@@ -20,7 +20,7 @@ public:
     QString FontColor() const { return m_fontColor; }
     void SetFontColor(const QString &name);
 
-    // Height and the whole font (face, size, style and colour) of another label.
+    // The whole font (face, size, style and colour) of another label.
     void AssignFont(const TLabel &other);
 
 signals:

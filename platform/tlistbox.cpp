@@ -37,6 +37,13 @@ void TListBox::mousePressEvent(QMouseEvent *event)
 void TListBox::keyPressEvent(QKeyEvent *event)
 {
     const int before = ItemIndex();
+    // Without a selection the first arrow picks the first entry; Qt's own
+    // current row (set on focus) would make it skip to the second.
+    if (before < 0 && count() > 0 && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)) {
+        SetItemIndex(0);
+        emit Click();
+        return;
+    }
     QListWidget::keyPressEvent(event);
     if (ItemIndex() != before)
         emit Click();

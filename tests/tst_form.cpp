@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -395,8 +396,8 @@ private slots:
         form->pnlMail->raise();
         if (target == u"WebBrowser1")
             form->WebBrowser1->raise();
-        // A soft key acts as a button once it has a handler.
-        connect(form->lblButtonLeft, &TLabel::Click, form.get(), [] {});
+        for (QTimer *t : {form->Timer1, form->Timer2, form->Timer3})
+            t->stop(); // no start-up here: keep the layout's timers from ticking
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->move(30, 40);
@@ -447,6 +448,8 @@ private slots:
     void endKeyClosesTheWindow()
     {
         auto form = MakeForm(u"compact"_qs);
+        for (QTimer *t : {form->Timer1, form->Timer2, form->Timer3})
+            t->stop();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QTest::mouseClick(form->btnEnd, Qt::LeftButton);
@@ -469,6 +472,32 @@ private slots:
         QVERIFY(form->pnlMail->isHidden() && form->pnlURL->isHidden());
         QCOMPARE(Engine(form->WebBrowser1)->Navigations.size(), 1);
         QVERIFY(m_errors.isEmpty());
+    }
+
+    void listPicks()
+    {
+        // A pick is the user's change of selection; selecting from code is none.
+        TListBox list;
+        list.addItems({u"メール受信 Box"_qs, u"メール送信 Box"_qs, u"新規メール作成"_qs});
+        list.resize(265, 92);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QSignalSpy picks(&list, &TListBox::Click);
+        list.SetItemIndex(2);
+        QCOMPARE(list.ItemIndex(), 2);
+        list.SetItemIndex(-1);
+        QCOMPARE(list.ItemIndex(), -1);
+        QCOMPARE(picks.size(), 0);
+
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_Down); // nothing selected: the first entry
+        QCOMPARE(list.ItemIndex(), 0);
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(list.ItemIndex(), 1);
+        QCOMPARE(picks.size(), 2);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(2)).center());
+        QCOMPARE(list.ItemIndex(), 2);
+        QCOMPARE(picks.size(), 3);
     }
 
     void errorsReachTheDefaultHandler()

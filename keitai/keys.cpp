@@ -75,7 +75,7 @@ void TForm1::NetKey()
 const TMailRec &TForm1::SelectedMail(const TMailBox &box) const
 {
     // Positions count on the list itself, which may lag the box; without a
-    // selection there is no mail to reply to.
+    // selection there is no mail.
     const int position = ListBox1->ItemIndex();
     return position < 0 ? NoMail : RecordAtPosition(box, ListBox1->count(), position);
 }

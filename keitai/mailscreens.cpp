@@ -124,9 +124,7 @@ void TForm1::ShowMail(const TMailBox &box)
     // Positions map through the entries the list shows, not the box's count:
     // mail that arrived after the list was filled has no entry yet, and the
     // pupil must see the mail whose subject is selected.
-    const int position = ListBox1->ItemIndex();
-    static const TMailRec empty;
-    const TMailRec &mail = position < 0 ? empty : RecordAtPosition(box, ListBox1->count(), position);
+    const TMailRec &mail = SelectedMail(box);
     const bool received = &box == &RecvBox;
     lblMailAddress->setText((received ? QStringLiteral("差出人 ") : QStringLiteral("宛先 ")) +
                             mail.Address);

@@ -80,6 +80,15 @@ const TMailRec &TForm1::SelectedMail(const TMailBox &box) const
     return position < 0 ? NoMail : RecordAtPosition(box, ListBox1->count(), position);
 }
 
+void TForm1::ListNewestFirst(const TMailBox &box)
+{
+    FillList(box);
+    if (ListBox1->count() > 0) {
+        ListBox1->SetItemIndex(0);
+        ShowMail(box);
+    }
+}
+
 void TForm1::MailKey()
 {
     MailArrangement();
@@ -126,20 +135,12 @@ void TForm1::ListBox1Click()
         case 0:
             ShowInbox();
             ScreenMode = QStringLiteral("RM");
-            FillList(RecvBox);
-            if (ListBox1->count() > 0) {
-                ListBox1->SetItemIndex(0);
-                ShowMail(RecvBox);
-            }
+            ListNewestFirst(RecvBox);
             break;
         case 1:
             ShowOutbox();
             ScreenMode = QStringLiteral("SM");
-            FillList(SentBox);
-            if (ListBox1->count() > 0) {
-                ListBox1->SetItemIndex(0);
-                ShowMail(SentBox);
-            }
+            ListNewestFirst(SentBox);
             break;
         case 2:
             txtNewSubject->clear();

@@ -75,11 +75,7 @@ void TForm1::Timer2Timer()
     Timer2->stop();
     if (ScreenMode == u"RM") {
         ShowInbox();
-        FillList(RecvBox);
-        if (ListBox1->count() > 0) {
-            ListBox1->SetItemIndex(0);
-            ShowMail(RecvBox);
-        }
+        ListNewestFirst(RecvBox);
     }
 }
 

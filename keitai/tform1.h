@@ -156,6 +156,8 @@ private:
     void URLArrangement();
     void MailArrangement();
     void ParkWebBrowser1();
+    // The box into ListBox1 with its newest mail selected and shown.
+    void ListNewestFirst(const TMailBox &box);
     // The mail under ListBox1's selection, as the list shows it.
     const TMailRec &SelectedMail(const TMailBox &box) const;
 

@@ -14,24 +14,14 @@ TLabel::TLabel(QWidget *parent) : QLabel(parent)
 void TLabel::SetColor(const QString &name)
 {
     m_color = name;
-    const QColor c = ColorFromName(name);
-    setAutoFillBackground(c.isValid());
-    if (c.isValid()) {
-        QPalette p = palette();
-        p.setColor(QPalette::Window, c);
-        setPalette(p);
-    }
+    setAutoFillBackground(SetPaletteColor(this, QPalette::Window, name));
 }
 
 void TLabel::SetFontColor(const QString &name)
 {
     m_fontColor = name;
-    QColor c = ColorFromName(name);
-    if (!c.isValid())
-        c = ColorFromName(u"clWindowText");
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, c);
-    setPalette(p);
+    if (!SetPaletteColor(this, QPalette::WindowText, name))
+        SetPaletteColor(this, QPalette::WindowText, u"clWindowText");
 }
 
 void TLabel::AssignFont(const TLabel &other)

@@ -15,12 +15,7 @@ TPanel::TPanel(QWidget *parent) : QFrame(parent)
 void TPanel::SetColor(const QString &name)
 {
     m_color = name;
-    const QColor c = ColorFromName(name);
-    if (!c.isValid())
-        return;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, c);
-    setPalette(p);
+    SetPaletteColor(this, QPalette::Window, name);
 }
 
 void TPanel::mousePressEvent(QMouseEvent *event) { event->accept(); }

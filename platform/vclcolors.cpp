@@ -1,5 +1,7 @@
 #include "vclcolors.h"
 
+#include <QWidget>
+
 QColor ColorFromName(QStringView name)
 {
     struct Named {
@@ -23,4 +25,15 @@ QColor ColorFromName(QStringView name)
         if (n.name == name)
             return QColor::fromRgb(n.rgb);
     return {};
+}
+
+bool SetPaletteColor(QWidget *widget, QPalette::ColorRole role, QStringView name)
+{
+    const QColor c = ColorFromName(name);
+    if (!c.isValid())
+        return false;
+    QPalette p = widget->palette();
+    p.setColor(role, c);
+    widget->setPalette(p);
+    return true;
 }

@@ -30,7 +30,6 @@ namespace keitai {
 TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), MailMenuTitle(mailMenuTitle)
 {
-    Form1 = this;
     setupSkin(this);
     ApplyPixelFonts(this);
     setFixedSize(size());
@@ -54,12 +53,6 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
             child->installEventFilter(this);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().topLeft());
-}
-
-TForm1::~TForm1()
-{
-    if (Form1 == this)
-        Form1 = nullptr;
 }
 
 template <class T>

@@ -20,10 +20,6 @@ class TWebBrowser;
 
 namespace keitai {
 
-class TForm1;
-// The single form, set before its construction runs.
-inline TForm1 *Form1 = nullptr;
-
 // Hit-test codes: a press on the caption drags the window.
 enum THitTest { HTCLIENT = 1, HTCAPTION = 2 };
 
@@ -39,7 +35,6 @@ public:
     // mailMenuTitle: the mail menu's title prefix, the one text in which the
     // two programs differ.
     TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *parent = nullptr);
-    ~TForm1() override;
 
     // Controls on the form.
     TImage *Image1, *Image2;

@@ -2,9 +2,10 @@
 
 namespace keitai {
 
-QString SentDateText(const QDateTime &now, const QLocale &locale)
+QString SentDateText(const QDateTime &now)
 {
-    const QString date = locale.toString(now.date(), QLocale::ShortFormat);
+    // Format strings of QDate and QTime use ASCII digits and no locale names.
+    const QString date = now.date().toString(QStringLiteral("yyyy/MM/dd"));
     const QTime t = now.time();
     if (t.hour() == 0 && t.minute() == 0 && t.second() == 0)
         return date;

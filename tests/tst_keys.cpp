@@ -343,19 +343,37 @@ private slots:
         QCOMPARE(m_form->lblMailAddress->text(), u"差出人 PC03"_qs);
     }
 
+    // The same text under every default locale of the process; CTest runs
+    // this function again under other system locales (C, Arabic, German).
     void sentDate_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QString>("text");
-        QTest::newRow("midnight") << QDateTime(QDate(2026, 12, 21), QTime(0, 0, 0)) << u"2026/12/21"_qs;
-        QTest::newRow("one second past") << QDateTime(QDate(2026, 12, 21), QTime(0, 0, 1)) << u"2026/12/21 0:00:01"_qs;
-        QTest::newRow("afternoon") << QDateTime(QDate(2026, 1, 5), QTime(14, 7, 9)) << u"2026/01/05 14:07:09"_qs;
+        for (const char *locale : {"ja_JP", "C", "en_US", "de_DE", "ar_EG"}) {
+            auto row = [&](const char *name, QDate d, QTime t, const char16_t *text) {
+                QTest::addRow("%s, %s", locale, name) << QString::fromLatin1(locale) << QDateTime(d, t)
+                                                      << QString::fromUtf16(text);
+            };
+            row("midnight", QDate(2026, 12, 21), QTime(0, 0, 0), u"2026/12/21");
+            row("midnight and a half second", QDate(2026, 12, 21), QTime(0, 0, 0, 500), u"2026/12/21");
+            row("one second past", QDate(2026, 12, 21), QTime(0, 0, 1), u"2026/12/21 0:00:01");
+            row("one minute past", QDate(2026, 12, 21), QTime(0, 1, 0), u"2026/12/21 0:01:00");
+            row("morning", QDate(2026, 12, 21), QTime(9, 5, 10), u"2026/12/21 9:05:10");
+            row("afternoon, early month", QDate(2026, 1, 5), QTime(14, 7, 9), u"2026/01/05 14:07:09");
+            row("last second of a leap day", QDate(2028, 2, 29), QTime(23, 59, 59), u"2028/02/29 23:59:59");
+        }
     }
     void sentDate()
     {
+        QFETCH(QString, locale);
         QFETCH(QDateTime, now);
         QFETCH(QString, text);
-        QCOMPARE(SentDateText(now, QLocale(QLocale::Japanese, QLocale::Japan)), text);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const QString got = SentDateText(now);
+        QLocale::setDefault(before);
+        QCOMPARE(got, text);
     }
 };
 

@@ -178,7 +178,9 @@ final class HttpTest extends TestCase
         fwrite($s, "GET /$path HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
         $reply = stream_get_contents($s);
         fclose($s);
-        $this->assertMatchesRegularExpression('~^HTTP/1\.\d 404~', $reply);
+        // The built-in server's router answers 404; nginx and Apache refuse a path
+        // above the root with 400 and a hidden file with 403.
+        $this->assertMatchesRegularExpression('~^HTTP/1\.\d (404|400|403) ~', $reply);
         $this->assertStringNotContainsString('dsn', $reply);
         $this->assertStringNotContainsString('namespace', $reply);
     }

@@ -3,16 +3,32 @@ declare(strict_types=1);
 
 namespace Kurivo\Tests;
 
-/** PHP's built-in server on a free port, with the class server's router and a test's settings. */
+/**
+ * The class server on a free port with a test's settings: PHP's built-in
+ * server with the class server's router, or, when KURIVO_TEST_WEB says
+ * nginx or apache, that web server in front of PHP-FPM with the shipped
+ * configuration (tests/server/engines/FpmSite.php).
+ */
 final class TestServer
 {
     public readonly int $port;
     /** @var resource */
     private $proc;
     private string $log;
+    private ?FpmSite $site = null;
 
     public function __construct(string $settingsFile)
     {
+        $web = (string) getenv('KURIVO_TEST_WEB');
+        if ($web === 'nginx' || $web === 'apache') {
+            require_once dirname(__DIR__) . '/engines/FpmSite.php';
+            $this->site = new FpmSite($web, $settingsFile);
+            $this->port = $this->site->port;
+            return;
+        }
+        if ($web !== '' && $web !== 'builtin') {
+            throw new \RuntimeException("KURIVO_TEST_WEB=$web: expected builtin, nginx or apache");
+        }
         $server = dirname(__DIR__, 3) . '/server';
         $this->port = self::freePort();
         $this->log = dirname($settingsFile) . '/server.log';
@@ -42,7 +58,8 @@ final class TestServer
 
     public function stop(): void
     {
-        if (is_resource($this->proc)) {
+        $this->site?->stop();
+        if (isset($this->proc) && is_resource($this->proc)) {
             proc_terminate($this->proc);
             proc_close($this->proc);
         }

@@ -8,6 +8,7 @@
 #include "tpanel.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -24,6 +25,31 @@ void TakeLook(TLabel *key, const TLabel *from)
 {
     key->AssignFont(*from);
     key->resize(key->width(), from->height());
+}
+
+// One line across an empty box's list, so the pupil reads that the box is
+// empty rather than seeing a blank list. It lies on the list's viewport and
+// is no entry: positions and selection stay those of the mails.
+void ShowNoMailNote(TListBox *list, bool show)
+{
+    auto *note = list->viewport()->findChild<QLabel *>(QStringLiteral("lblNoMail"),
+                                                       Qt::FindDirectChildrenOnly);
+    if (!note) {
+        if (!show)
+            return;
+        note = new QLabel(QStringLiteral("メールはありません"), list->viewport());
+        note->setObjectName(QStringLiteral("lblNoMail"));
+        note->setAttribute(Qt::WA_TransparentForMouseEvents);
+        note->setAlignment(Qt::AlignCenter);
+        QFont font = list->font();
+        font.setBold(false);
+        note->setFont(font);
+        QPalette palette = note->palette();
+        palette.setColor(QPalette::WindowText, QColor(96, 96, 96));
+        note->setPalette(palette);
+    }
+    note->setGeometry(list->viewport()->rect());
+    note->setVisible(show);
 }
 
 // Every mail screen: the panel on the phone screen, its title, and the status
@@ -46,6 +72,7 @@ void TForm1::ShowMailMenu()
     ListBox1->addItems({QStringLiteral("メール受信 Box"), QStringLiteral("メール送信 Box"),
                         QStringLiteral("新規メール作成")});
     ListBox1->show();
+    ShowNoMailNote(ListBox1, false);
     for (QWidget *w : std::initializer_list<QWidget *>{
              lblMailAddress, lblNewBody, txtNewBody, lblNewAddress, ComboBoxMail, lblNewSubject,
              txtNewSubject, lblButtonLeft, lblButtonUp, lblButtonCenter})
@@ -117,6 +144,7 @@ void TForm1::FillList(const TMailBox &box)
     ListBox1->clear();
     for (int i = box.Count - 1; i >= 0; --i)
         ListBox1->addItem(box[i].Subject);
+    ShowNoMailNote(ListBox1, box.Count == 0);
 }
 
 void TForm1::ShowMail(const TMailBox &box)

@@ -274,18 +274,28 @@ private slots:
         QCOMPARE(!form->lblMailSend->isHidden(), shownAfter);
     }
 
+    // An empty box says so in one line over its list; the line is no entry.
     void fillList_data()
     {
         QTest::addColumn<int>("mails");
         QTest::addColumn<QStringList>("entries");
-        QTest::newRow("three mails, newest first") << 3 << QStringList{u"件名3"_qs, u"件名2"_qs, u"件名1"_qs};
-        QTest::newRow("empty box") << 0 << QStringList();
+        QTest::addColumn<bool>("menuAfter"); // the mail menu follows the fill
+        QTest::addColumn<bool>("note");
+        const QStringList three{u"件名3"_qs, u"件名2"_qs, u"件名1"_qs};
+        QTest::newRow("three mails, newest first") << 3 << three << false << false;
+        QTest::newRow("empty box") << 0 << QStringList() << false << true;
+        QTest::newRow("empty box, then the menu") << 0 << QStringList() << true << false;
+        QTest::newRow("three mails, then the menu") << 3 << three << true << false;
     }
     void fillList()
     {
         QFETCH(int, mails);
         QFETCH(QStringList, entries);
+        QFETCH(bool, menuAfter);
+        QFETCH(bool, note);
         auto form = MakeForm(u"tall"_qs);
+        // A box emptied before, whose note must not outlive it.
+        form->FillList(form->RecvBox);
         Fill(form->SentBox, mails);
         form->ListBox1->addItems({u"メール受信 Box"_qs, u"メール送信 Box"_qs});
         form->ListBox1->SetItemIndex(1);
@@ -294,6 +304,13 @@ private slots:
         QCOMPARE(Entries(form->ListBox1), entries);
         QCOMPARE(form->ListBox1->ItemIndex(), -1);
         QCOMPARE(picks.count(), 0);
+        if (menuAfter)
+            form->ShowMailMenu();
+        QStringList shown;
+        for (const QLabel *l : form->ListBox1->findChildren<QLabel *>())
+            if (l->isVisibleTo(form->ListBox1))
+                shown << l->text();
+        QCOMPARE(shown, note ? QStringList{u"メールはありません"_qs} : QStringList());
     }
 
     void showMail_data()

@@ -73,6 +73,7 @@ final class Webmail
             $this->send($answer, $lesson, $from, $to, $subject, $body, $polls, $now, $base);
         }
         SpamReplies::deliverDue($this->db, $lesson, $from, $polls, $now);
+        if (Teacher\Pause::holds($this->db)) { return; } // the teacher paused all mail: it waits
 
         $rows = $this->db->all(
             'SELECT id, sender, subject, body, created_at FROM kurivo_mails

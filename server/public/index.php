@@ -12,6 +12,8 @@ L::start('授業メニュー', '');
 <li><a href="lessons/oneclick/index.php">2. ワンクリック詐欺<small>動画を見ようとしたら…</small></a></li>
 <li><a href="lessons/phishing/index.php">3. フィッシング詐欺<small>本物そっくりのログイン画面</small></a></li>
 <li><a href="lessons/privacy/index.php">4. 個人情報の書き込み<small>掲示板にプロフィールを書くと？</small></a></li>
+<li><a href="lessons/virus/index.php">5. にせのウイルス警告<small>「感染しています」と出たら？</small></a></li>
+<li><a href="lessons/chain/index.php">6. チェーンメール<small>「5人に回して」と届いたら？</small></a></li>
 </ul>
 <p class="small">メールは「メール」ボタンから、クラスの友だちに送れます。</p>
 <?php L::end();

@@ -3,6 +3,8 @@
 // own network address and browser, which every web site sees anyway.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The teacher's page sees that this PC's phone reached this step.
+Kurivo\Teacher\Recorder::step('oneclick.bill');
 use Kurivo\Layout as L;
 $ua = (string) ($_SERVER['HTTP_USER_AGENT'] ?? '');
 $device = preg_match('/\(([^)]*)\)/', $ua, $m) ? $m[1] : $ua;

@@ -2,6 +2,8 @@
 // One-click fraud, step 1: a video site where a single tap "registers".
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The teacher's page sees that this PC's phone reached this step.
+Kurivo\Teacher\Recorder::step('oneclick.site');
 use Kurivo\Layout as L;
 L::start('どうがまとめ', '../../', 'dark');
 ?>

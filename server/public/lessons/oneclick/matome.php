@@ -2,6 +2,8 @@
 // One-click fraud: what the pupils should take away.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The teacher's page sees that this PC's phone reached this step.
+Kurivo\Teacher\Recorder::step('oneclick.matome');
 use Kurivo\Layout as L;
 L::start('ワンクリック詐欺のまとめ', '../../');
 ?>

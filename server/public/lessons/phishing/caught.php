@@ -1,11 +1,20 @@
 <?php
 // Phishing, step 3: tells the pupil what just happened. Nothing typed is stored
-// or shown back; the page only says whether a password was given.
+// or shown back; the page only says whether a password was given, and the
+// teacher's record only how long the ID and the password were.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
 use Kurivo\Layout as L;
 $pw = $_POST['pw'] ?? '';
 $typed = is_string($pw) && $pw !== '';
+$id = $_POST['id'] ?? '';
+if ($_SERVER['REQUEST_METHOD'] === 'POST') {
+    // For the teacher: only how many characters were typed, never what.
+    Kurivo\Teacher\Recorder::step('phishing.sent', [
+        'id_chars' => is_string($id) ? mb_strlen($id) : 0,
+        'pw_chars' => $typed ? mb_strlen($pw) : 0,
+    ]);
+}
 L::start('にせもののページでした', '../../');
 ?>
 <div class="warn">

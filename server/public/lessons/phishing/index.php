@@ -2,6 +2,8 @@
 // Phishing, step 1: an urgent "notice" that sends the pupil to a fake login.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The teacher's page sees that this PC's phone reached this step.
+Kurivo\Teacher\Recorder::step('phishing.notice');
 use Kurivo\Layout as L;
 L::start('【重要】アカウント確認のお願い', '../../', 'login');
 ?>

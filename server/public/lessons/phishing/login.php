@@ -3,6 +3,8 @@
 // What is typed is sent only to caught.php, which keeps none of it.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The teacher's page sees that this PC's phone reached this step.
+Kurivo\Teacher\Recorder::step('phishing.login');
 use Kurivo\Layout as L;
 L::start('ケータイネット ログイン', '../../', 'login');
 ?>

@@ -2,6 +2,8 @@
 // Personal information, step 1: a bulletin board that invites a full profile.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The teacher's page sees that this PC's phone reached this step.
+Kurivo\Teacher\Recorder::step('privacy.board');
 use Kurivo\Layout as L;
 L::start('なかよし掲示板', '../../', 'board');
 ?>

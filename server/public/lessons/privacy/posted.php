@@ -20,6 +20,10 @@ foreach ($fields as $key => [$label, $risky]) {
         $given[$key] = $v;
     }
 }
+if ($_SERVER['REQUEST_METHOD'] === 'POST') {
+    // For the teacher: which fields held something, never their text.
+    Kurivo\Teacher\Recorder::step('privacy.posted', ['fields' => array_keys($given)]);
+}
 $risky = array_keys(array_filter($fields, static fn (array $f, string $k): bool => $f[1] && isset($given[$k]),
     ARRAY_FILTER_USE_BOTH));
 L::start('書きこみました', '../../', 'board');

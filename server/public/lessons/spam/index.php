@@ -2,6 +2,8 @@
 // Spam lesson, step 1: a too-good offer that leads to the registration page.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The teacher's page sees that this PC's phone reached this step.
+Kurivo\Teacher\Recorder::step('spam.offer');
 use Kurivo\Layout as L;
 L::start('無料ゲーム天国', '../../', 'flashy');
 ?>

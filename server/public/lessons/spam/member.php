@@ -2,6 +2,8 @@
 // Spam lesson: the "member page" that the follow-up mails link to.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The teacher's page sees that this PC's phone reached this step.
+Kurivo\Teacher\Recorder::step('spam.member');
 use Kurivo\Layout as L;
 L::start('プレミアム会員ページ', '../../', 'flashy');
 ?>

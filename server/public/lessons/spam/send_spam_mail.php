@@ -3,6 +3,8 @@
 // and opens a registration mail to spam_Mail, ready to send.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The teacher's page sees that this PC's phone reached this step.
+Kurivo\Teacher\Recorder::step('spam.signup');
 use Kurivo\Layout as L;
 L::start('無料会員登録', '../../', 'flashy');
 ?>

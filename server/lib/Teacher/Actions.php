@@ -1,0 +1,205 @@
+<?php
+declare(strict_types=1);
+
+namespace Kurivo\Teacher;
+
+use Kurivo\MailText;
+use Kurivo\Settings;
+use Kurivo\SpamReplies;
+use Kurivo\Store;
+
+/**
+ * What the teacher's buttons do. Each returns a message for the teacher;
+ * a refusal throws Refused with the reason, in Japanese.
+ */
+final class Actions
+{
+    /** Names the server itself sends from; the teacher may not borrow them. */
+    private const RESERVED = [SpamReplies::SENDER, 'kurivo-server'];
+
+    public function __construct(
+        private readonly Store $db,
+        private readonly Settings $settings,
+        private readonly Scenarios $scenarios,
+        private readonly int $now,
+    ) {
+    }
+
+    /** @param list<string> $to */
+    public function send(string $sender, array $to, string $subject, string $body): string
+    {
+        $sender = trim(MailText::clean($sender));
+        $subject = MailText::clean($subject);
+        $body = MailText::clean($body);
+        return $this->db->transaction(function () use ($sender, $to, $subject, $body): string {
+            $lesson = $this->lessonId();
+            $to = $this->recipients($lesson, $to, $sender);
+            $this->checkLength($subject, 'max_subject_length', 100, '件名');
+            $this->checkLength($body, 'max_body_length', 2000, '本文');
+            foreach ($to as $name) {
+                $this->insertMail($lesson, $sender, $name, $subject, $body);
+            }
+            return count($to) . '台にメールを送りました。';
+        });
+    }
+
+    /** @param list<string> $to */
+    public function sendScenario(string $id, string $sender, array $to, string $base): string
+    {
+        $s = $this->scenarios->find($id);
+        if ($s === null) {
+            throw new Refused('そのシナリオメールはありません。');
+        }
+        $sender = trim(MailText::clean($sender)) ?: $s['sender'];
+        return $this->db->transaction(function () use ($s, $sender, $to, $base): string {
+            $lesson = $this->lessonId();
+            $to = $this->recipients($lesson, $to, $sender);
+            foreach ($to as $name) {
+                $this->insertMail($lesson, $sender, $name, Scenarios::fill($s['subject'], $name, $base),
+                    Scenarios::fill($s['body'], $name, $base));
+            }
+            return "「{$s['title']}」を" . count($to) . '台に送りました。';
+        });
+    }
+
+    /**
+     * Takes back a mail that no answer has listed yet. A listed mail may
+     * already be on the phone's screen, so it stays (and is said so).
+     */
+    public function withdraw(int $mail): string
+    {
+        return $this->db->transaction(function () use ($mail): string {
+            $row = $this->db->one(
+                'SELECT m.delivered_at, (SELECT COUNT(*) FROM kurivo_listed l WHERE l.mail_id = m.id) AS listed
+                 FROM kurivo_mails m WHERE m.id = ? AND m.lesson_id = ?', [$mail, $this->lessonId()]
+            );
+            if ($row === null) {
+                throw new Refused('そのメールはこの授業にありません。');
+            }
+            if ($row['delivered_at'] !== null) {
+                throw new Refused('そのメールはもう届いています。取り消せません。');
+            }
+            if ((int) $row['listed'] > 0) {
+                throw new Refused('そのメールは携帯に送り出し中で、もう表示されたかもしれません。取り消せません。');
+            }
+            $this->db->run('DELETE FROM kurivo_mails WHERE id = ? AND delivered_at IS NULL', [$mail]);
+            return 'メールを取り消しました。';
+        });
+    }
+
+    public function newLesson(): string
+    {
+        $this->db->transaction(fn (): int => Lesson::startNew($this->db, $this->now));
+        return '新しい授業を始めました。アドレス帳とメールは空になりました。';
+    }
+
+    public function releaseName(string $name): string
+    {
+        return $this->db->transaction(function () use ($name): string {
+            $lesson = $this->lessonId();
+            if ($this->db->one('SELECT 1 AS x FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$lesson, $name]) === null) {
+                throw new Refused("「{$name}」という携帯はこの授業にいません。");
+            }
+            Lesson::releaseName($this->db, $lesson, $name);
+            return "「{$name}」の名前を解放しました。次にこの名前を使ったパソコンのものになります。";
+        });
+    }
+
+    /** Starts the spam lesson's replies for a phone, as if it had sent the registration mail. */
+    public function startSpam(string $name, string $base): string
+    {
+        $file = $this->settings->path('spam_replies');
+        try {
+            $spam = SpamReplies::load($file);
+        } catch (\RuntimeException $e) {
+            throw new Refused('迷惑メールの返信データが読めません：' . $e->getMessage());
+        }
+        return $this->db->transaction(function () use ($name, $spam, $base): string {
+            $lesson = $this->lessonId();
+            $row = $this->db->one('SELECT polls FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$lesson, $name]);
+            if ($row === null) {
+                throw new Refused("「{$name}」という携帯はこの授業にいません。");
+            }
+            if ($this->db->one('SELECT 1 AS x FROM kurivo_spam WHERE lesson_id = ? AND phone = ?', [$lesson, $name]) !== null) {
+                throw new Refused("「{$name}」にはもう迷惑メールが始まっています。");
+            }
+            $spam->register($this->db, $lesson, $name, (int) $row['polls'], $this->now, $base);
+            return "「{$name}」に迷惑メールの返信を始めました。";
+        });
+    }
+
+    public function pause(bool $on): string
+    {
+        $this->db->transaction(fn () => Pause::set($this->db, $on, $this->now));
+        return $on ? 'メールを一時停止しました。送られたメールは、再開するまで届きません。' : 'メールを再開しました。';
+    }
+
+    private function lessonId(): int
+    {
+        $lesson = Lesson::latest($this->db);
+        if ($lesson === null) {
+            throw new Refused('まだ授業がありません。携帯がメールを確認すると始まります。');
+        }
+        return $lesson['id'];
+    }
+
+    /**
+     * The recipients, each a phone of the lesson; ['*'] means every phone.
+     *
+     * @param list<string> $to
+     * @return list<string>
+     */
+    private function recipients(int $lesson, array $to, string $sender): array
+    {
+        $phones = array_map('strval', $this->db->run(
+            'SELECT name FROM kurivo_phones WHERE lesson_id = ?', [$lesson])->fetchAll(\PDO::FETCH_COLUMN));
+        $this->checkSender($sender, $phones);
+        $to = in_array('*', $to, true) ? $phones : array_values(array_unique(array_map('strval', $to)));
+        if ($to === []) {
+            throw new Refused('宛先を選んでください。');
+        }
+        foreach ($to as $name) {
+            if (!in_array($name, $phones, true)) {
+                throw new Refused("「{$name}」という携帯はこの授業にいません。");
+            }
+        }
+        natcasesort($to);
+        return array_values($to);
+    }
+
+    /** @param list<string> $phones */
+    private function checkSender(string $sender, array $phones): void
+    {
+        $max = $this->settings->int('max_name_length') ?: 15;
+        if ($sender === '') {
+            throw new Refused('差出人の名前を入れてください。');
+        }
+        if (mb_strlen($sender) > $max) {
+            throw new Refused("差出人の名前が長すぎます（{$max}文字まで）。");
+        }
+        if (str_contains($sender, '#') || preg_match('/[\x00-\x1F\x7F]/', $sender)
+            || $sender === trim(MailText::NAMES_END, '#') || in_array($sender, self::RESERVED, true)) {
+            throw new Refused("「{$sender}」は差出人に使えません。");
+        }
+        if (in_array($sender, $phones, true)) {
+            // Answers would land on the pupil's phone instead of the teacher's list.
+            throw new Refused("「{$sender}」は生徒の携帯の名前です。ほかの名前にしてください。");
+        }
+    }
+
+    private function checkLength(string $text, string $key, int $default, string $label): void
+    {
+        $max = $this->settings->int($key) ?: $default;
+        if (mb_strlen($text) > $max) {
+            throw new Refused("{$label}が長すぎます（{$max}文字まで）。");
+        }
+    }
+
+    private function insertMail(int $lesson, string $sender, string $to, string $subject, string $body): void
+    {
+        $this->db->run(
+            'INSERT INTO kurivo_mails (lesson_id, sender, recipient, subject, body, created_at) VALUES (?, ?, ?, ?, ?, ?)',
+            [$lesson, $sender, $to, $subject, $body, $this->now]
+        );
+    }
+}

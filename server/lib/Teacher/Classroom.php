@@ -1,0 +1,180 @@
+<?php
+declare(strict_types=1);
+
+namespace Kurivo\Teacher;
+
+use Kurivo\MailText;
+use Kurivo\Settings;
+use Kurivo\SpamReplies;
+use Kurivo\Store;
+
+/**
+ * Everything the teacher's page shows of the newest lesson, read in one go:
+ * the phones, their steps, the timeline, the mails and the chain mails' spread.
+ */
+final class Classroom
+{
+    /** A phone that polled within this many seconds is online. */
+    public const ONLINE_SECONDS = 60;
+
+    public function __construct(
+        private readonly Store $db,
+        private readonly Settings $settings,
+        private readonly Scenarios $scenarios,
+    ) {
+    }
+
+    /** @return array<string, mixed> */
+    public function state(int $now): array
+    {
+        $zone = $this->settings->timezone();
+        $lesson = Lesson::latest($this->db);
+        $base = [
+            'now' => $now,
+            'paused' => Pause::since($this->db) !== null,
+            'steps' => Steps::SUMMARY,
+            'scenarios' => array_map(static fn (array $s): array => [
+                'id' => $s['id'], 'title' => $s['title'], 'sender' => $s['sender'], 'subject' => $s['subject'],
+                'body' => $s['body'], 'chain' => $s['lineage'] !== []], $this->scenarios->list),
+        ];
+        if ($lesson === null) {
+            return $base + ['lesson' => null, 'phones' => [], 'timeline' => [], 'mails' => [], 'spread' => [], 'summary' => []];
+        }
+        $id = $lesson['id'];
+        $phones = $this->db->all(
+            'SELECT name, address, polls, first_seen, last_seen FROM kurivo_phones WHERE lesson_id = ?', [$id]
+        );
+        usort($phones, static fn (array $a, array $b): int => strnatcasecmp((string) $a['name'], (string) $b['name'])
+            ?: strcmp((string) $a['name'], (string) $b['name']));
+        $names = array_map(static fn (array $p): string => (string) $p['name'], $phones);
+
+        $mails = $this->db->all(
+            'SELECT m.id, m.sender, m.recipient, m.subject, m.body, m.created_at, m.delivered_at,
+                    (SELECT COUNT(*) FROM kurivo_listed l WHERE l.mail_id = m.id) AS listed
+             FROM kurivo_mails m WHERE m.lesson_id = ? ORDER BY m.id', [$id]
+        );
+        $events = $this->db->all(
+            'SELECT id, phone, address, kind, detail, created_at FROM kurivo_events WHERE lesson_id = ? ORDER BY id', [$id]
+        );
+
+        $reached = [];   // who => [step key => first time]
+        $timeline = [];
+        $reach = static function (string $who, string $step, int $at) use (&$reached): void {
+            if (!isset($reached[$who][$step]) || $reached[$who][$step] > $at) {
+                $reached[$who][$step] = $at;
+            }
+        };
+        foreach ($events as $e) {
+            $who = self::who((string) $e['phone'], (string) $e['address']);
+            $detail = json_decode((string) $e['detail'], true) ?: [];
+            foreach (Steps::reachedBy((string) $e['kind'], $detail) as $step) {
+                $reach($who, $step, (int) $e['created_at']);
+            }
+            $timeline[] = ['at' => (int) $e['created_at'], 'who' => $who, 'type' => 'step',
+                           'text' => Steps::describe((string) $e['kind'], $detail), 'order' => 2 * (int) $e['id']];
+        }
+
+        $sent = [];
+        $received = [];
+        $mailRows = [];
+        foreach ($mails as $m) {
+            $from = (string) $m['sender'];
+            $to = (string) $m['recipient'];
+            $at = (int) $m['created_at'];
+            $delivered = $m['delivered_at'] === null ? null : (int) $m['delivered_at'];
+            $sent[$from] = ($sent[$from] ?? 0) + 1;
+            if ($delivered !== null) {
+                $received[$to] = ($received[$to] ?? 0) + 1;
+            }
+            if ($to === SpamReplies::SENDER) {
+                $reach($from, 'spam_registered', $at);
+                $timeline[] = ['at' => $at, 'who' => $from, 'type' => 'step',
+                               'text' => '迷惑メール：登録メールを送った', 'order' => 2 * (int) $m['id'] + 1];
+            } else {
+                $timeline[] = ['at' => $at, 'who' => $from, 'type' => 'sent',
+                               'text' => "メールを送った → {$to}「{$m['subject']}」", 'order' => 2 * (int) $m['id'] + 1];
+            }
+            if ($delivered !== null) {
+                $spam = $from === SpamReplies::SENDER;
+                if ($spam) {
+                    $reach($to, 'spam_billed', $delivered);
+                }
+                $timeline[] = ['at' => $delivered, 'who' => $to, 'type' => $spam ? 'step' : 'received',
+                               'text' => ($spam ? '迷惑メール：返信が届いた' : "メールが届いた ← {$from}") . "「{$m['subject']}」",
+                               'order' => 2 * (int) $m['id'] + 1];
+            }
+            $mailRows[] = [
+                'id' => (int) $m['id'], 'sender' => $from, 'recipient' => $to,
+                'subject' => (string) $m['subject'], 'body' => (string) $m['body'],
+                'time' => MailText::date($at, $zone), 'at' => $at,
+                'delivered' => $delivered === null ? null : MailText::date($delivered, $zone),
+                'listed' => (int) $m['listed'] > 0,
+            ];
+        }
+
+        $spread = [];
+        foreach ($this->scenarios->chains() as $s) {
+            $tree = Spread::of($s, $mails, $names);
+            foreach ($tree['edges'] as $edge) {
+                if (in_array($edge['from'], $tree['forwarded'], true)) {
+                    $reach($edge['from'], 'chain_forwarded', $edge['at']);
+                }
+                if (in_array($edge['to'], $tree['received'], true)) {
+                    $reach($edge['to'], 'chain_received', $edge['at']);
+                }
+            }
+            $spread[] = ['id' => $s['id'], 'title' => $s['title']] + $tree;
+        }
+
+        $tiles = [];
+        foreach ($phones as $p) {
+            $n = (string) $p['name'];
+            $last = (int) $p['last_seen'];
+            $tiles[] = [
+                'name' => $n,
+                'address' => (string) $p['address'],
+                'online' => $now - $last <= self::ONLINE_SECONDS,
+                'last_seen' => MailText::date($last, $zone),
+                'seconds_ago' => max(0, $now - $last),
+                'sent' => $sent[$n] ?? 0,
+                'received' => $received[$n] ?? 0,
+                'steps' => array_keys($reached[$n] ?? []),
+            ];
+        }
+
+        $summary = [];
+        foreach (Steps::SUMMARY as $step) {
+            $who = [];
+            foreach ($reached as $n => $steps) {
+                if (isset($steps[$step['key']])) {
+                    $who[] = $n;
+                }
+            }
+            natcasesort($who);
+            $summary[] = $step + ['count' => count($who), 'names' => array_values($who)];
+        }
+
+        usort($timeline, static fn (array $a, array $b): int => [$a['at'], $a['order']] <=> [$b['at'], $b['order']]);
+        foreach ($timeline as &$t) {
+            $t['time'] = MailText::date($t['at'], $zone);
+            unset($t['order']);
+        }
+        unset($t);
+
+        return $base + [
+            'lesson' => ['id' => $id, 'started' => MailText::date($lesson['started_at'], $zone)],
+            'phones' => $tiles,
+            'timeline' => $timeline,
+            'mails' => $mailRows,
+            'spread' => $spread,
+            'summary' => $summary,
+            'pupils' => count($phones),
+        ];
+    }
+
+    /** The name a step is counted under: the phone's, or the address of a PC that has none yet. */
+    public static function who(string $phone, string $address): string
+    {
+        return $phone !== '' ? $phone : "（名前なし {$address}）";
+    }
+}

@@ -1,0 +1,83 @@
+<?php
+declare(strict_types=1);
+
+namespace Kurivo\Teacher;
+
+use Kurivo\Settings;
+use Kurivo\Store;
+
+/**
+ * Records that a lesson page was reached, for the phone whose PC asked: the
+ * address is turned into the name the PC uses in the newest lesson. Only the
+ * kind of step and counts or field names are kept, never what was typed.
+ */
+final class Recorder
+{
+    /**
+     * For the lesson pages: records and never fails the page (a lesson goes
+     * on even when the teacher's records cannot be written).
+     *
+     * @param array<string, int|bool|list<string>> $detail
+     */
+    public static function step(string $kind, array $detail = []): void
+    {
+        try {
+            $settings = Settings::load();
+            $db = Store::open($settings);
+            Schema::ensure($db);
+            self::record($db, (string) ($_SERVER['REMOTE_ADDR'] ?? ''), $kind, $detail, time());
+        } catch (\Throwable $e) {
+            error_log('kurivo: the step could not be recorded: ' . $e->getMessage());
+        }
+    }
+
+    /**
+     * @param array<string, mixed> $detail
+     * @return bool whether something was recorded (not before the first lesson, nor an unknown kind)
+     */
+    public static function record(Store $db, string $address, string $kind, array $detail, int $now): bool
+    {
+        if (!isset(Steps::EVENTS[$kind])) {
+            throw new \InvalidArgumentException("unknown step $kind");
+        }
+        $lesson = Lesson::latest($db);
+        if ($lesson === null) {
+            return false;
+        }
+        $row = $db->one(
+            'SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ? ORDER BY last_seen DESC LIMIT 1',
+            [$lesson['id'], $address]
+        );
+        $db->run(
+            'INSERT INTO kurivo_events (lesson_id, phone, address, kind, detail, created_at) VALUES (?, ?, ?, ?, ?, ?)',
+            [$lesson['id'], $row === null ? '' : (string) $row['name'], mb_substr($address, 0, 64), $kind,
+             json_encode(self::safeDetail($detail), JSON_UNESCAPED_UNICODE | JSON_THROW_ON_ERROR), $now]
+        );
+        return true;
+    }
+
+    /**
+     * Keeps numbers, yes/no and lists of field keys; drops anything else, so
+     * that a page cannot store a typed text here even by mistake.
+     *
+     * @param array<string, mixed> $detail
+     * @return array<string, int|bool|list<string>>
+     */
+    public static function safeDetail(array $detail): array
+    {
+        $out = [];
+        foreach ($detail as $k => $v) {
+            if (!is_string($k) || !preg_match('/^[a-z_]{1,20}$/', $k)) {
+                continue;
+            }
+            if (is_int($v) || is_bool($v)) {
+                $out[$k] = $v;
+            } elseif (is_array($v)) {
+                $keys = array_values(array_filter($v, static fn ($f): bool => is_string($f)
+                    && (isset(Steps::PRIVACY_RISKY[$f]) || isset(Steps::PRIVACY_OTHER[$f]))));
+                $out[$k] = $keys;
+            }
+        }
+        return $out;
+    }
+}

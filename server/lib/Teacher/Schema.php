@@ -1,0 +1,98 @@
+<?php
+declare(strict_types=1);
+
+namespace Kurivo\Teacher;
+
+use Kurivo\Store;
+use PDOException;
+
+/**
+ * The teacher's tables beside the webmail's: sessions and failed logins (so
+ * that a web node keeps nothing of its own), the steps the lesson pages
+ * record, and the switches of the running class (the mail pause).
+ *
+ * Created on first use by the teacher's pages and the step recorder, outside
+ * any transaction (MySQL commits on CREATE TABLE).
+ */
+final class Schema
+{
+    private const PROBE = 'kurivo_teacher_flags';
+
+    public static function ensure(Store $db): void
+    {
+        try {
+            $db->pdo->query('SELECT 1 FROM ' . self::PROBE . ' WHERE 1 = 0');
+            return;
+        } catch (PDOException) {
+            // first use: create the tables below
+        }
+        foreach (self::statements($db->driver) as $sql) {
+            try {
+                $db->pdo->exec($sql);
+            } catch (PDOException $e) {
+                // MySQL has no CREATE INDEX IF NOT EXISTS: an earlier, unfinished run made it.
+                if (!($db->driver === 'mysql' && str_contains($sql, 'INDEX') && ($e->errorInfo[1] ?? 0) === 1061)) {
+                    throw $e;
+                }
+            }
+        }
+    }
+
+    /**
+     * Whether the tables are there, asked without an error: inside the
+     * webmail's transaction a failed statement would abort it on PostgreSQL.
+     */
+    public static function exists(Store $db): bool
+    {
+        $sql = match ($db->driver) {
+            'sqlite' => "SELECT 1 AS x FROM sqlite_master WHERE type = 'table' AND name = ?",
+            'pgsql' => 'SELECT 1 AS x FROM information_schema.tables WHERE table_schema = current_schema() AND table_name = ?',
+            default => 'SELECT 1 AS x FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name = ?',
+        };
+        return $db->one($sql, [self::PROBE]) !== null;
+    }
+
+    /** @return list<string> */
+    private static function statements(string $driver): array
+    {
+        [$id, $text, $name] = match ($driver) {
+            'pgsql' => ['BIGSERIAL PRIMARY KEY', 'TEXT', 'VARCHAR(64)'],
+            'mysql' => ['BIGINT AUTO_INCREMENT PRIMARY KEY', 'MEDIUMTEXT', 'VARCHAR(64)'],
+            default => ['INTEGER PRIMARY KEY AUTOINCREMENT', 'TEXT', 'VARCHAR(64)'],
+        };
+        $tail = $driver === 'mysql' ? ' ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin' : '';
+        $index = 'CREATE INDEX kurivo_events_lesson ON kurivo_events (lesson_id, id)';
+        if ($driver !== 'mysql') {
+            $index = str_replace('CREATE INDEX', 'CREATE INDEX IF NOT EXISTS', $index);
+        }
+        return [
+            "CREATE TABLE IF NOT EXISTS kurivo_teacher_sessions (
+                token_hash VARCHAR(64) NOT NULL PRIMARY KEY,
+                csrf VARCHAR(64) NOT NULL,
+                address $name NOT NULL,
+                created_at BIGINT NOT NULL,
+                last_seen BIGINT NOT NULL
+            )$tail",
+            "CREATE TABLE IF NOT EXISTS kurivo_teacher_throttle (
+                address $name NOT NULL PRIMARY KEY,
+                failures INTEGER NOT NULL,
+                last_failure BIGINT NOT NULL
+            )$tail",
+            "CREATE TABLE IF NOT EXISTS kurivo_events (
+                id $id,
+                lesson_id BIGINT NOT NULL,
+                phone $name NOT NULL,
+                address $name NOT NULL,
+                kind VARCHAR(40) NOT NULL,
+                detail $text NOT NULL,
+                created_at BIGINT NOT NULL
+            )$tail",
+            $index,
+            // The probe table last, so that a half-made schema is completed next time.
+            "CREATE TABLE IF NOT EXISTS kurivo_teacher_flags (
+                name VARCHAR(40) NOT NULL PRIMARY KEY,
+                value $name NOT NULL
+            )$tail",
+        ];
+    }
+}

@@ -1,0 +1,44 @@
+<?php
+// The teacher's page asks here: GET for the class's state (JSON), POST for an action.
+declare(strict_types=1);
+require dirname(__DIR__, 2) . '/lib/bootstrap.php';
+
+use Kurivo\Teacher\Actions;
+use Kurivo\Teacher\Auth;
+use Kurivo\Teacher\Classroom;
+use Kurivo\Teacher\Http;
+use Kurivo\Teacher\Refused;
+
+try {
+    $http = new Http();
+    if ($http->session === null) {
+        Http::json(403, ['ok' => false, 'error' => 'ログインしてください。', 'login' => true]);
+    }
+    if (($_SERVER['REQUEST_METHOD'] ?? 'GET') !== 'POST') {
+        $state = (new Classroom($http->db, $http->settings, $http->scenarios()))->state($http->now);
+        Http::json(200, ['ok' => true] + $state);
+    }
+    if (!Auth::csrfMatches($http->session, Http::givenCsrf())) {
+        Http::json(403, ['ok' => false, 'error' => '操作を受けつけませんでした。ページを読みこみ直してください。']);
+    }
+    $field = static fn (string $k): string => is_string($_POST[$k] ?? null) ? $_POST[$k] : '';
+    $to = $_POST['to'] ?? [];
+    $to = is_array($to) ? array_values(array_filter($to, 'is_string')) : [];
+    $act = new Actions($http->db, $http->settings, $http->scenarios(), $http->now);
+    $message = match ($field('action')) {
+        'send' => $act->send($field('sender'), $to, $field('subject'), $field('body')),
+        'scenario' => $act->sendScenario($field('scenario'), $field('sender'), $to, Http::base()),
+        'withdraw' => $act->withdraw((int) $field('mail')),
+        'new_lesson' => $act->newLesson(),
+        'release' => $act->releaseName($field('name')),
+        'spam' => $act->startSpam($field('name'), Http::base()),
+        'pause' => $act->pause($field('on') === '1'),
+        default => throw new Refused('その操作はありません。'),
+    };
+    Http::json(200, ['ok' => true, 'message' => $message]);
+} catch (Refused $e) {
+    Http::json(400, ['ok' => false, 'error' => $e->getMessage()]);
+} catch (\Throwable $e) {
+    error_log('kurivo teacher: ' . $e);
+    Http::json(500, ['ok' => false, 'error' => 'サーバーでエラーが起きました：' . $e->getMessage()]);
+}

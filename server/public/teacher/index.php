@@ -1,0 +1,182 @@
+<?php
+// The teacher's page: log in, then the class at a glance and the lesson's controls.
+declare(strict_types=1);
+require dirname(__DIR__, 2) . '/lib/bootstrap.php';
+
+use Kurivo\Teacher\Http;
+
+$http = new Http();
+$auth = $http->auth;
+$notice = '';
+
+if (($_SERVER['REQUEST_METHOD'] ?? 'GET') === 'POST') {
+    $action = is_string($_POST['action'] ?? null) ? $_POST['action'] : '';
+    if ($action === 'logout') {
+        if ($http->session !== null && $auth::csrfMatches($http->session, Http::givenCsrf())) {
+            $auth->logout(Http::cookie(Http::COOKIE));
+            Http::setCookie(Http::COOKIE, '', 1);
+        }
+        header('Location: ' . Http::folder(), true, 303);
+        exit;
+    }
+    if ($action === 'login') {
+        // The login form carries the value of its own cookie, so another site cannot post it.
+        $given = Http::givenCsrf();
+        $expected = Http::cookie(Http::LOGIN_COOKIE);
+        if ($expected === '' || !hash_equals($expected, $given)) {
+            http_response_code(403);
+            $notice = 'ページの有効期限が切れました。もう一度パスワードを入れてください。';
+        } else {
+            $pw = is_string($_POST['password'] ?? null) ? $_POST['password'] : '';
+            $r = $auth->login($pw);
+            if ($r['result'] === 'ok') {
+                Http::setCookie(Http::COOKIE, $r['token']);
+                Http::setCookie(Http::LOGIN_COOKIE, '', 1);
+                header('Location: ' . Http::folder(), true, 303);
+                exit;
+            }
+            http_response_code($r['result'] === 'wait' ? 429 : 403);
+            $notice = match ($r['result']) {
+                'wrong' => 'パスワードがちがいます。' . (($r['wait'] ?? 0) > 0 ? "{$r['wait']}秒たってから、もう一度試してください。" : ''),
+                'wait' => "パスワードのまちがいが続いたため、{$r['wait']}秒たってから試してください。",
+                'address' => 'このパソコンからは先生用ページを使えません。',
+                default => '',
+            };
+        }
+    }
+}
+
+header('Content-Type: text/html; charset=UTF-8');
+$title = 'ケータイ教室 先生用ページ';
+$head = '<!DOCTYPE html><html lang="ja"><head><meta charset="UTF-8">'
+    . '<meta name="viewport" content="width=device-width, initial-scale=1">'
+    . '<title>' . Http::h($title) . '</title><link rel="stylesheet" href="teacher.css"></head>';
+
+if ($auth->passwordHash() === '') {
+    // Nothing but how to set the password: there is no built-in one.
+    echo $head, '<body class="gate"><main class="card"><h1>', Http::h($title), '</h1>';
+    if ($auth->passwordMalformed()) {
+        echo '<p class="bad">設定ファイルの <code>teacher_password_hash</code> にパスワードそのものが書かれています。',
+            'パスワードは、下のコマンドで設定してください（設定ファイルには暗号化した形で入ります）。</p>';
+    } else {
+        echo '<p>先生用のパスワードがまだ設定されていません。</p>';
+    }
+    echo '<p>サーバーのパソコンで、サーバーのフォルダーに移って次のコマンドを実行し、パスワードを決めてください。</p>',
+        '<pre>php tools/teacher-password.php</pre>',
+        '<p>設定したら、このページを読みこみ直してください。</p></main></body></html>';
+    exit;
+}
+
+if ($http->session === null) {
+    $token = Http::cookie(Http::LOGIN_COOKIE);
+    if (!preg_match('/^[0-9a-f]{32}$/', $token)) {
+        $token = bin2hex(random_bytes(16));
+        Http::setCookie(Http::LOGIN_COOKIE, $token);
+    }
+    echo $head, '<body class="gate"><main class="card"><h1>', Http::h($title), '</h1>';
+    if ($notice !== '') {
+        echo '<p class="bad" role="alert">', Http::h($notice), '</p>';
+    }
+    echo '<form method="post" action="index.php" autocomplete="off">',
+        '<input type="hidden" name="action" value="login">',
+        '<input type="hidden" name="csrf" value="', Http::h($token), '">',
+        '<label for="password">パスワード</label>',
+        '<input type="password" id="password" name="password" autofocus required>',
+        '<button type="submit">ログイン</button></form>',
+        '<p class="hint">生徒の携帯からは使えません。パスワードを忘れたら、サーバーのパソコンで ',
+        '<code>php tools/teacher-password.php</code> を実行して決め直します。</p></main></body></html>';
+    exit;
+}
+
+$csrf = Http::h($http->session['csrf']);
+?>
+<?= $head ?>
+<body data-csrf="<?= $csrf ?>">
+<header class="top">
+  <h1>ケータイ教室 先生用ページ</h1>
+  <span id="lesson" class="lessoninfo"></span>
+  <span id="paused" class="pausedflag" hidden>メール一時停止中</span>
+  <span id="conn" class="conn"></span>
+  <a class="tool" href="summary.php" target="_blank" rel="noopener">まとめ（投影用）</a>
+  <form method="post" action="index.php" class="inline">
+    <input type="hidden" name="action" value="logout"><input type="hidden" name="csrf" value="<?= $csrf ?>">
+    <button type="submit" class="tool">ログアウト</button>
+  </form>
+</header>
+<nav class="tabs" id="tabs">
+  <button type="button" data-tab="class" class="on">クラス</button>
+  <button type="button" data-tab="timeline">記録</button>
+  <button type="button" data-tab="mails">メール一覧</button>
+  <button type="button" data-tab="write">メールを送る</button>
+  <button type="button" data-tab="chain">チェーンメールの広がり</button>
+  <button type="button" data-tab="run">授業の操作</button>
+</nav>
+<p id="message" class="message" role="status" hidden></p>
+
+<section id="tab-class" class="tab">
+  <p class="hint">携帯ごとのようすです（数秒ごとに自動で更新）。カードを押すと、その生徒の記録を見られます。</p>
+  <div id="tiles" class="tiles"></div>
+  <p id="notiles" class="empty" hidden>まだ携帯がつながっていません。携帯でメール画面を開くと、ここに出ます。</p>
+</section>
+
+<section id="tab-timeline" class="tab" hidden>
+  <label>だれの記録？ <select id="who"><option value="">クラス全員</option></select></label>
+  <ol id="timeline" class="timeline"></ol>
+  <p id="notimeline" class="empty" hidden>まだ記録がありません。</p>
+</section>
+
+<section id="tab-mails" class="tab" hidden>
+  <p class="hint">この授業のすべてのメールです。まだ届いていないメールは取り消せます（メールを一時停止すると、確かめてから取り消せます）。
+    <a href="export.php?what=mails" id="csv-mails">メールをCSVで保存</a>　<a href="export.php?what=events" id="csv-events">記録をCSVで保存</a></p>
+  <table class="mails"><thead><tr><th>送信時刻</th><th>差出人</th><th>宛先</th><th>件名・本文</th><th>状態</th></tr></thead>
+    <tbody id="mails"></tbody></table>
+  <p id="nomails" class="empty" hidden>まだメールはありません。</p>
+</section>
+
+<section id="tab-write" class="tab" hidden>
+  <div class="cols">
+    <form id="write" class="panel">
+      <h2>先生からメールを送る</h2>
+      <label>差出人の名前 <input type="text" id="w-sender" value="先生" maxlength="15" required></label>
+      <fieldset><legend>宛先</legend>
+        <label class="all"><input type="checkbox" id="w-all" checked> 全員</label>
+        <div id="w-to" class="checks"></div>
+      </fieldset>
+      <label>件名 <input type="text" id="w-subject" maxlength="100"></label>
+      <label>本文 <textarea id="w-body" rows="6" maxlength="2000"></textarea></label>
+      <button type="submit">送る</button>
+    </form>
+    <form id="scenario" class="panel">
+      <h2>用意したメール（シナリオ）</h2>
+      <label>メール <select id="s-id"></select></label>
+      <label>差出人の名前 <input type="text" id="s-sender" maxlength="15"></label>
+      <div class="preview"><div id="s-subject" class="subject"></div><pre id="s-body"></pre></div>
+      <p class="hint">宛先は左の「宛先」で選んだ携帯です。{name} は生徒の名前に、{base} はこのサーバーのアドレスに置きかわります。</p>
+      <button type="submit">このメールを送る</button>
+    </form>
+  </div>
+</section>
+
+<section id="tab-chain" class="tab" hidden>
+  <p class="hint">チェーンメールを、だれがだれに回したかを表します（左が最初の差出人）。数字は回した回数です。</p>
+  <div id="chains"></div>
+</section>
+
+<section id="tab-run" class="tab" hidden>
+  <div class="panel">
+    <h2>授業</h2>
+    <button type="button" id="newlesson" class="danger">新しい授業を始める</button>
+    <span class="hint">アドレス帳・メール・記録を空にして始めます（休み時間のあと、次のクラスの前に）。</span>
+  </div>
+  <div class="panel">
+    <h2>メールの一時停止</h2>
+    <button type="button" id="pause">全員のメールを一時停止する</button>
+    <span class="hint">話し合いのあいだ、メールが届かないようにします。送られたメールは再開すると届きます。</span>
+  </div>
+  <div class="panel">
+    <h2>携帯ごとの操作</h2>
+    <table class="ops"><thead><tr><th>名前</th><th>パソコン</th><th></th><th></th></tr></thead><tbody id="ops"></tbody></table>
+  </div>
+</section>
+<script src="teacher.js"></script>
+</body></html>

@@ -1,0 +1,324 @@
+// The teacher's page: asks the server for the class's state every few
+// seconds and redraws the parts that changed. Every text from the server is
+// put in with textContent, never as HTML: pupils write the mails.
+(function () {
+  'use strict';
+  var csrf = document.body.getAttribute('data-csrf');
+  var state = null;
+  var selected = {};        // recipients ticked in the composer, by name
+  var REFRESH_MS = 3000;
+
+  function $(id) { return document.getElementById(id); }
+  function el(tag, cls, text) {
+    var e = document.createElement(tag);
+    if (cls) { e.className = cls; }
+    if (text !== undefined && text !== null) { e.textContent = String(text); }
+    return e;
+  }
+  function clear(node) { while (node.firstChild) { node.removeChild(node.firstChild); } }
+  function stepLabel(key) {
+    var s = (state.steps || []).filter(function (x) { return x.key === key; })[0];
+    return s ? s.lesson + '：' + s.label : key;
+  }
+
+  // --- tabs ---
+  var tabs = $('tabs');
+  function show(tab) {
+    Array.prototype.forEach.call(tabs.querySelectorAll('button'), function (b) {
+      b.classList.toggle('on', b.getAttribute('data-tab') === tab);
+    });
+    Array.prototype.forEach.call(document.querySelectorAll('section.tab'), function (s) {
+      s.hidden = s.id !== 'tab-' + tab;
+    });
+  }
+  tabs.addEventListener('click', function (ev) {
+    var t = ev.target.getAttribute('data-tab');
+    if (t) { show(t); }
+  });
+
+  function say(text, bad) {
+    var m = $('message');
+    m.textContent = text;
+    m.className = bad ? 'message bad' : 'message';
+    m.hidden = false;
+    clearTimeout(say.timer);
+    say.timer = setTimeout(function () { m.hidden = true; }, 8000);
+  }
+
+  // --- the server ---
+  function act(fields) {
+    var body = new URLSearchParams();
+    body.append('csrf', csrf);
+    Object.keys(fields).forEach(function (k) {
+      var v = fields[k];
+      if (Array.isArray(v)) { v.forEach(function (x) { body.append(k + '[]', x); }); } else { body.append(k, v); }
+    });
+    return fetch('api.php', { method: 'POST', body: body, credentials: 'same-origin',
+                              headers: { 'X-CSRF-Token': csrf } })
+      .then(function (r) { return r.json(); })
+      .then(function (j) {
+        if (j.ok) { say(j.message); } else { say(j.error || 'できませんでした。', true); }
+        refresh();
+        return j;
+      })
+      .catch(function () { say('サーバーにつながりません。', true); });
+  }
+
+  function refresh() {
+    return fetch('api.php', { credentials: 'same-origin', cache: 'no-store' })
+      .then(function (r) {
+        if (r.status === 403) { location.reload(); throw new Error('logged out'); }
+        return r.json();
+      })
+      .then(function (j) {
+        state = j;
+        $('conn').textContent = '更新 ' + new Date().toLocaleTimeString('ja-JP');
+        $('conn').classList.remove('bad');
+        draw();
+      })
+      .catch(function () {
+        $('conn').textContent = 'サーバーにつながりません';
+        $('conn').classList.add('bad');
+      });
+  }
+
+  // --- drawing ---
+  function draw() {
+    $('lesson').textContent = state.lesson ? '授業の開始 ' + state.lesson.started + '　携帯 ' + state.phones.length + '台'
+                                           : 'まだ授業がありません';
+    $('paused').hidden = !state.paused;
+    $('pause').textContent = state.paused ? 'メールを再開する' : '全員のメールを一時停止する';
+    drawTiles();
+    drawTimeline();
+    drawMails();
+    drawRecipients();
+    drawScenarios();
+    drawChains();
+    drawOps();
+  }
+
+  function drawTiles() {
+    var box = $('tiles');
+    clear(box);
+    $('notiles').hidden = state.phones.length > 0;
+    state.phones.forEach(function (p) {
+      var t = el('button', 'tile ' + (p.online ? 'online' : 'offline'));
+      t.type = 'button';
+      t.setAttribute('data-name', p.name);
+      t.appendChild(el('div', 'name', p.name));
+      var ago = p.seconds_ago < 60 ? p.seconds_ago + '秒前' : Math.floor(p.seconds_ago / 60) + '分前';
+      t.appendChild(el('div', 'status', (p.online ? '● オンライン' : '○ オフライン') + '（最後の確認 ' + ago + '）'));
+      t.appendChild(el('div', 'counts', '送信 ' + p.sent + '通　受信 ' + p.received + '通'));
+      var ul = el('ul', 'chips');
+      p.steps.forEach(function (s) { ul.appendChild(el('li', 'chip', stepLabel(s))); });
+      if (!p.steps.length) { ul.appendChild(el('li', 'chip none', 'まだ教材の記録なし')); }
+      t.appendChild(ul);
+      t.addEventListener('click', function () { $('who').value = p.name; drawTimeline(); show('timeline'); });
+      box.appendChild(t);
+    });
+  }
+
+  function drawTimeline() {
+    var who = $('who');
+    var keep = who.value;
+    var names = {};
+    state.phones.forEach(function (p) { names[p.name] = true; });
+    state.timeline.forEach(function (t) { names[t.who] = true; });
+    while (who.options.length > 1) { who.remove(1); }
+    Object.keys(names).sort(function (a, b) { return a.localeCompare(b, 'ja', { numeric: true }); })
+      .forEach(function (n) { who.appendChild(new Option(n, n)); });
+    who.value = names[keep] ? keep : '';
+    var list = $('timeline');
+    clear(list);
+    var rows = state.timeline.filter(function (t) { return !who.value || t.who === who.value; }).slice().reverse();
+    $('notimeline').hidden = rows.length > 0;
+    rows.forEach(function (t) {
+      var li = el('li', 'ev ' + t.type);
+      li.appendChild(el('time', null, t.time.slice(11)));
+      if (!who.value) { li.appendChild(el('b', null, t.who)); }
+      li.appendChild(el('span', null, t.text));
+      list.appendChild(li);
+    });
+  }
+  $('who').addEventListener('change', drawTimeline);
+
+  function drawMails() {
+    var body = $('mails');
+    clear(body);
+    $('nomails').hidden = state.mails.length > 0;
+    state.mails.slice().reverse().forEach(function (m) {
+      var tr = el('tr', m.delivered ? '' : 'waiting');
+      tr.appendChild(el('td', 'time', m.time.slice(11)));
+      tr.appendChild(el('td', null, m.sender));
+      tr.appendChild(el('td', null, m.recipient));
+      var td = el('td', 'text');
+      td.appendChild(el('div', 'subject', m.subject || '（件名なし）'));
+      td.appendChild(el('pre', 'body', m.body));
+      tr.appendChild(td);
+      var st = el('td', 'state');
+      if (m.delivered) {
+        st.textContent = '届いた ' + m.delivered.slice(11);
+      } else if (m.listed) {
+        st.textContent = '送り出し中';
+      } else {
+        st.appendChild(el('div', null, 'まだ届いていない'));
+        var b = el('button', 'small', '取り消す');
+        b.type = 'button';
+        b.addEventListener('click', function () {
+          if (confirm(m.sender + ' → ' + m.recipient + '「' + m.subject + '」を取り消しますか？')) {
+            act({ action: 'withdraw', mail: String(m.id) });
+          }
+        });
+        st.appendChild(b);
+      }
+      tr.appendChild(st);
+      body.appendChild(tr);
+    });
+  }
+
+  function drawRecipients() {
+    var box = $('w-to');
+    var names = state.phones.map(function (p) { return p.name; });
+    var shown = Array.prototype.map.call(box.querySelectorAll('input'), function (i) { return i.value; });
+    if (shown.join('\n') === names.join('\n')) { return; }
+    clear(box);
+    names.forEach(function (n) {
+      var l = el('label', 'check');
+      var c = document.createElement('input');
+      c.type = 'checkbox';
+      c.value = n;
+      c.checked = !!selected[n];
+      c.addEventListener('change', function () { selected[n] = c.checked; if (c.checked) { $('w-all').checked = false; } });
+      l.appendChild(c);
+      l.appendChild(document.createTextNode(' ' + n));
+      box.appendChild(l);
+    });
+  }
+  function recipients() {
+    if ($('w-all').checked) { return ['*']; }
+    return Object.keys(selected).filter(function (n) { return selected[n]; });
+  }
+  $('w-all').addEventListener('change', function () {
+    if ($('w-all').checked) {
+      selected = {};
+      Array.prototype.forEach.call($('w-to').querySelectorAll('input'), function (i) { i.checked = false; });
+    }
+  });
+  $('write').addEventListener('submit', function (ev) {
+    ev.preventDefault();
+    act({ action: 'send', sender: $('w-sender').value, to: recipients(), subject: $('w-subject').value,
+          body: $('w-body').value }).then(function (j) {
+      if (j && j.ok) { $('w-subject').value = ''; $('w-body').value = ''; }
+    });
+  });
+
+  function drawScenarios() {
+    var sel = $('s-id');
+    if (sel.options.length === state.scenarios.length) { return; }
+    clear(sel);
+    state.scenarios.forEach(function (s) { sel.appendChild(new Option(s.title, s.id)); });
+    preview();
+  }
+  function preview() {
+    var s = state.scenarios.filter(function (x) { return x.id === $('s-id').value; })[0];
+    if (!s) { return; }
+    $('s-sender').value = s.sender;
+    $('s-subject').textContent = s.subject;
+    $('s-body').textContent = s.body;
+  }
+  $('s-id').addEventListener('change', preview);
+  $('scenario').addEventListener('submit', function (ev) {
+    ev.preventDefault();
+    act({ action: 'scenario', scenario: $('s-id').value, sender: $('s-sender').value, to: recipients() });
+  });
+
+  // --- the chain mails' spread, drawn as a tree from left to right ---
+  var SVG = 'http://www.w3.org/2000/svg';
+  function svg(tag, attrs, text) {
+    var e = document.createElementNS(SVG, tag);
+    Object.keys(attrs).forEach(function (k) { e.setAttribute(k, attrs[k]); });
+    if (text !== undefined) { e.textContent = text; }
+    return e;
+  }
+  function drawChains() {
+    var box = $('chains');
+    var key = JSON.stringify(state.spread);
+    if (box.getAttribute('data-key') === key) { return; }
+    box.setAttribute('data-key', key);
+    clear(box);
+    state.spread.forEach(function (c) {
+      var fig = el('figure', 'chain');
+      fig.appendChild(el('figcaption', null, c.title + '：届いた ' + c.received.length + '人、回した ' + c.forwarded.length + '人'));
+      if (!c.nodes.length) { fig.appendChild(el('p', 'empty', 'まだだれにも送られていません。')); box.appendChild(fig); return; }
+      var kids = {}, roots = [];
+      c.nodes.forEach(function (n) {
+        if (n.parent === null) { roots.push(n); } else { (kids[n.parent] = kids[n.parent] || []).push(n); }
+      });
+      var pos = {}, row = 0, maxDepth = 0;
+      function place(n) {
+        var ch = kids[n.name] || [];
+        maxDepth = Math.max(maxDepth, n.depth);
+        if (!ch.length) { pos[n.name] = { x: n.depth, y: row++ }; return; }
+        ch.forEach(place);
+        pos[n.name] = { x: n.depth, y: (pos[ch[0].name].y + pos[ch[ch.length - 1].name].y) / 2 };
+      }
+      roots.forEach(place);
+      var W = 170, H = 44, BW = 130, BH = 30;
+      var s = svg('svg', { width: (maxDepth + 1) * W + 20, height: row * H + 20, role: 'img',
+                           'aria-label': c.title + 'の広がり' });
+      var px = function (p) { return 10 + p.x * W; }, py = function (p) { return 10 + p.y * H; };
+      c.edges.forEach(function (e) {
+        var a = pos[e.from], b = pos[e.to];
+        if (!a || !b) { return; }
+        var x1 = px(a) + BW, y1 = py(a) + BH / 2, x2 = px(b), y2 = py(b) + BH / 2;
+        s.appendChild(svg('path', { d: 'M' + x1 + ' ' + y1 + ' C' + (x1 + 25) + ' ' + y1 + ' ' + (x2 - 25) + ' ' + y2 + ' ' + x2 + ' ' + y2,
+                                    'class': e.first ? 'edge' : 'edge again' }));
+      });
+      c.nodes.forEach(function (n) {
+        var p = pos[n.name];
+        var g = svg('g', { 'class': 'node' + (n.origin ? ' origin' : '') + (n.forwards ? ' forwarded' : '') });
+        g.appendChild(svg('rect', { x: px(p), y: py(p), width: BW, height: BH, rx: 6 }));
+        g.appendChild(svg('text', { x: px(p) + 8, y: py(p) + 20 }, n.name + (n.forwards ? '　' + n.forwards + '回' : '')));
+        s.appendChild(g);
+      });
+      fig.appendChild(s);
+      fig.appendChild(el('p', 'hint', '赤い枠：回した人　点線：すでに持っていた人にもう一度回したメール'));
+      box.appendChild(fig);
+    });
+  }
+
+  function drawOps() {
+    var body = $('ops');
+    var key = JSON.stringify(state.phones.map(function (p) { return [p.name, p.address]; }));
+    if (body.getAttribute('data-key') === key) { return; }
+    body.setAttribute('data-key', key);
+    clear(body);
+    state.phones.forEach(function (p) {
+      var tr = el('tr');
+      tr.appendChild(el('td', null, p.name));
+      tr.appendChild(el('td', null, p.address));
+      [['名前を解放', 'release', 'の名前を解放しますか？ そのパソコンは、次にメールを確認したときに名前を取り直します。'],
+       ['迷惑メールを始める', 'spam', 'に迷惑メールの返信を始めますか？']].forEach(function (b) {
+        var td = el('td');
+        var btn = el('button', 'small', b[0]);
+        btn.type = 'button';
+        btn.addEventListener('click', function () {
+          if (confirm('「' + p.name + '」' + b[2])) { act({ action: b[1], name: p.name }); }
+        });
+        td.appendChild(btn);
+        tr.appendChild(td);
+      });
+      body.appendChild(tr);
+    });
+  }
+
+  $('newlesson').addEventListener('click', function () {
+    if (confirm('新しい授業を始めますか？\nアドレス帳・メール・記録は空になります（CSVで保存するなら先に）。')) {
+      act({ action: 'new_lesson' });
+    }
+  });
+  $('pause').addEventListener('click', function () { act({ action: 'pause', on: state && state.paused ? '0' : '1' }); });
+
+  refresh();
+  setInterval(refresh, REFRESH_MS);
+})();

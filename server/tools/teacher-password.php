@@ -1,0 +1,75 @@
+<?php
+// Sets the password of the teacher's page. The settings file keeps only its
+// hash (password_hash), never the password itself.
+//   php tools/teacher-password.php          asks for the password twice
+//   php tools/teacher-password.php --stdin  reads it from the first line of input
+// Writes teacher_password_hash into config/settings.ini (or the file named by
+// KURIVO_SETTINGS). Every teacher session ends when the password changes.
+declare(strict_types=1);
+
+require dirname(__DIR__) . '/lib/bootstrap.php';
+
+use Kurivo\Settings;
+use Kurivo\Store;
+use Kurivo\Teacher\Schema;
+
+$env = getenv('KURIVO_SETTINGS');
+$file = ($env !== false && $env !== '') ? $env : dirname(__DIR__) . '/config/settings.ini';
+$text = @file_get_contents($file);
+if ($text === false) {
+    fwrite(STDERR, "設定ファイルが読めません: $file\n");
+    exit(1);
+}
+
+$ask = static function (string $prompt): string {
+    fwrite(STDERR, $prompt);
+    $tty = DIRECTORY_SEPARATOR === '/' && stream_isatty(STDIN);
+    if ($tty) {
+        shell_exec('stty -echo');
+    }
+    $line = fgets(STDIN);
+    if ($tty) {
+        shell_exec('stty echo');
+        fwrite(STDERR, "\n");
+    }
+    return $line === false ? '' : rtrim($line, "\r\n");
+};
+
+if (in_array('--stdin', $argv, true)) {
+    $pw = rtrim((string) fgets(STDIN), "\r\n");
+} else {
+    $pw = $ask('先生用ページのパスワード（8文字以上）: ');
+    if ($ask('もう一度: ') !== $pw) {
+        fwrite(STDERR, "2回の入力がちがいます。設定していません。\n");
+        exit(1);
+    }
+}
+if (mb_strlen($pw) < 8) {
+    fwrite(STDERR, "パスワードは8文字以上にしてください。設定していません。\n");
+    exit(1);
+}
+
+$hash = password_hash($pw, PASSWORD_DEFAULT);
+// A bcrypt or argon2 hash holds only [A-Za-z0-9./$=,+-]: safe inside INI double quotes.
+$line = 'teacher_password_hash = "' . $hash . '"';
+$count = 0;
+$text = preg_replace('/^[ \t]*teacher_password_hash[ \t]*=.*$/m', str_replace(['\\', '$'], ['\\\\', '\\$'], $line), $text, 1, $count);
+if ($count === 0) {
+    $text = rtrim($text, "\r\n") . "\n\n; The teacher's page password, as a hash (set with tools/teacher-password.php).\n" . $line . "\n";
+}
+$tmp = $file . '.tmp' . getmypid();
+if (file_put_contents($tmp, $text) === false || !rename($tmp, $file)) {
+    @unlink($tmp);
+    fwrite(STDERR, "設定ファイルに書けません: $file\n");
+    exit(1);
+}
+
+// Sessions opened with the old password end.
+try {
+    $store = Store::open(Settings::load($file));
+    Schema::ensure($store);
+    $store->run('DELETE FROM kurivo_teacher_sessions');
+} catch (\Throwable $e) {
+    fwrite(STDERR, "（データベースに届かなかったため、ログイン中の先生はそのままです: {$e->getMessage()}）\n");
+}
+echo "パスワードを設定しました。先生用ページ: http://このパソコンのアドレス:ポート/teacher/\n";

@@ -3,7 +3,9 @@
 #include "ansistring.h"
 #include "errors.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -30,12 +32,18 @@ int SystemErrorNumber(int err)
     }
 }
 
-[[noreturn]] void ThrowInOut(int err)
+// The message of the error number, then the file and the folder it was
+// looked for in, so that an administrator sees where url.txt belongs. The
+// closing parenthesis keeps the error box from adding a full stop to the path.
+[[noreturn]] void ThrowInOut(int err, const QString &fileName)
 {
     const int code = SystemErrorNumber(err);
+    const QFileInfo file(fileName);
+    const QString where = QStringLiteral("\n%1 (フォルダ: %2)")
+                              .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
     if (code > 0)
-        throw EInOutError(code, InOutErrorMessage(code));
-    throw EInOutError(err, QStringLiteral("I/O エラー (%1)").arg(err));
+        throw EInOutError(code, InOutErrorMessage(code) + where);
+    throw EInOutError(err, QStringLiteral("I/O エラー (%1)").arg(err) + where);
 }
 
 } // namespace
@@ -56,7 +64,7 @@ QByteArray ReadFirstLineBytes(const QString &fileName)
     const QByteArray path = QFile::encodeName(fileName);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        ThrowInOut(errno);
+        ThrowInOut(errno, fileName);
 
     QByteArray line;
     char buffer[4096];
@@ -68,7 +76,7 @@ QByteArray ReadFirstLineBytes(const QString &fileName)
                 continue;
             const int err = errno;
             ::close(fd);
-            ThrowInOut(err);
+            ThrowInOut(err, fileName);
         }
         if (n == 0)
             break;
@@ -83,7 +91,7 @@ QByteArray ReadFirstLineBytes(const QString &fileName)
         }
     }
     if (::close(fd) != 0)
-        ThrowInOut(errno);
+        ThrowInOut(errno, fileName);
     return line;
 }
 

@@ -302,8 +302,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("homeSet");
         QTest::addColumn<int>("browser1Loads");
-        QTest::newRow("no url.txt") << u"missing"_qs << u"ファイルが見つかりません."_qs << false << 0;
-        QTest::newRow("url.txt unreadable") << u"folder"_qs << u"ファイルへのアクセスが拒否されました."_qs << false << 0;
+        QTest::newRow("no url.txt") << u"missing"_qs << u"ファイルが見つかりません\nurl.txt (フォルダ: %DIR%)"_qs << false << 0;
+        QTest::newRow("url.txt unreadable") << u"folder"_qs << u"ファイルへのアクセスが拒否されました\nurl.txt (フォルダ: %DIR%)"_qs << false << 0;
         QTest::newRow("home refused") << u"home"_qs << u"refused: http://s/index.php."_qs << true << 0;
         QTest::newRow("webmail refused") << u"webmail"_qs << u"refused: http://s/webmail/webmail.php."_qs << true << 1;
     }
@@ -326,7 +326,8 @@ private slots:
 
         // As the program runs it: the error ends start-up and is shown once.
         Guarded([&] { form->FormCreate(); });
-        QCOMPARE(m_errors, QStringList{message});
+        // A missing url.txt is reported with the folder it was looked for in.
+        QCOMPARE(m_errors, QStringList{QString(message).replace(u"%DIR%"_qs, QDir::currentPath())});
 
         // Steps 1 to 8 stay done...
         QVERIFY(form->pnlURL->isHidden());

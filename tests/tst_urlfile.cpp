@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,7 +86,8 @@ private slots:
             QFAIL("no error raised");
         } catch (const EInOutError &e) {
             QCOMPARE(e.ErrorCode, code);
-            QCOMPARE(e.Message(), message);
+            // The message names the file and the folder it was looked for in.
+            QCOMPARE(e.Message(), message + u"\nurl.txt (フォルダ: "_qs + QFileInfo(path).absolutePath() + u")"_qs);
         }
     }
 

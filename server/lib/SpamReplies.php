@@ -97,15 +97,19 @@ final class SpamReplies
             [$lesson, $phone, $polls, $now]
         );
         foreach ($due as $row) {
-            $db->run(
-                'INSERT INTO kurivo_mails (lesson_id, sender, recipient, subject, body, created_at)
-                 VALUES (?, ?, ?, ?, ?, ?)',
-                [$lesson, self::SENDER, $phone, $row['subject'], $row['body'], $now]
-            );
-            $db->run(
-                'UPDATE kurivo_spam SET sent = 1 WHERE lesson_id = ? AND phone = ? AND step = ?',
+            // Marked first: of two polls of the phone at once (PostgreSQL,
+            // MariaDB), only the one that marks the step sends the reply.
+            $marked = $db->run(
+                'UPDATE kurivo_spam SET sent = 1 WHERE lesson_id = ? AND phone = ? AND step = ? AND sent = 0',
                 [$lesson, $phone, $row['step']]
-            );
+            )->rowCount();
+            if ($marked === 1) {
+                $db->run(
+                    'INSERT INTO kurivo_mails (lesson_id, sender, recipient, subject, body, created_at)
+                     VALUES (?, ?, ?, ?, ?, ?)',
+                    [$lesson, self::SENDER, $phone, $row['subject'], $row['body'], $now]
+                );
+            }
         }
     }
 }

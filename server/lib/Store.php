@@ -39,11 +39,38 @@ final class Store
         $store = new self($pdo);
         if ($store->driver === 'sqlite') {
             $pdo->exec('PRAGMA busy_timeout = ' . max(0, $settings->int('sqlite_busy_timeout_ms')));
-            $pdo->exec('PRAGMA journal_mode = WAL');
+            $store->walMode($settings->int('sqlite_busy_timeout_ms'));
             $pdo->exec('PRAGMA synchronous = NORMAL');
+        } elseif ($store->driver === 'mysql') {
+            // As PostgreSQL does by default: each statement sees what others
+            // committed before it, so a read after lock() sees the winner's rows.
+            $pdo->exec('SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED');
         }
         $store->ensureSchema();
         return $store;
+    }
+
+    /**
+     * Switching to WAL needs the file to itself and does not wait for a busy
+     * one, so the first requests of a new file, arriving together, retry.
+     */
+    private function walMode(int $waitMs): void
+    {
+        $until = microtime(true) + max(0, $waitMs) / 1000;
+        for (;;) {
+            try {
+                if (strtolower((string) $this->pdo->query('PRAGMA journal_mode')->fetchColumn()) !== 'wal') {
+                    // A memory database answers with its own mode, which is fine too.
+                    $this->pdo->query('PRAGMA journal_mode = WAL')->fetchAll();
+                }
+                return;
+            } catch (PDOException $e) {
+                if (microtime(true) > $until) {
+                    throw $e;
+                }
+            }
+            usleep(10000);
+        }
     }
 
     /**
@@ -70,9 +97,11 @@ final class Store
                 } else {
                     $this->pdo->commit();
                 }
+                $this->releaseLocks();
                 return $result;
             } catch (\Throwable $e) {
                 $this->rollBack();
+                $this->releaseLocks();
                 $retry = $e instanceof PDOException && $attempt < 3
                     && in_array(substr((string) $e->getCode(), 0, 2), ['23', '40'], true);
                 if (!$retry) {
@@ -80,6 +109,46 @@ final class Store
                 }
             }
         }
+    }
+
+    /**
+     * Inside transaction(): waits until no other transaction holds the lock
+     * $name, and holds it until this one ends. For a check-then-insert that a
+     * key cannot guard (two requests both starting a new lesson). SQLite needs
+     * none: BEGIN IMMEDIATE already lets one writer in at a time.
+     */
+    public function lock(string $name): void
+    {
+        if ($this->driver === 'pgsql') {
+            $this->run('SELECT pg_advisory_xact_lock(?)', [self::lockKey($name)]);
+        } elseif ($this->driver === 'mysql') {
+            // A named lock belongs to the connection; transaction() releases it.
+            $got = $this->one('SELECT GET_LOCK(?, 10) AS got', ['kurivo.' . $name]);
+            if ((int) ($got['got'] ?? 0) !== 1) {
+                throw new \RuntimeException("could not take the lock $name");
+            }
+            $this->held[] = 'kurivo.' . $name;
+        }
+    }
+
+    /** @var list<string> MySQL named locks to release when the transaction ends */
+    private array $held = [];
+
+    private static function lockKey(string $name): int
+    {
+        return (int) hexdec(substr(hash('sha256', 'kurivo.' . $name), 0, 15));
+    }
+
+    private function releaseLocks(): void
+    {
+        foreach ($this->held as $name) {
+            try {
+                $this->run('SELECT RELEASE_LOCK(?)', [$name]);
+            } catch (PDOException) {
+                // the connection is gone, and the lock with it
+            }
+        }
+        $this->held = [];
     }
 
     private function rollBack(): void
@@ -124,12 +193,37 @@ final class Store
 
     private function ensureSchema(): void
     {
+        if ($this->hasSchema()) {
+            return;
+        }
+        // Two first requests at once: PostgreSQL's CREATE TABLE IF NOT EXISTS
+        // is not safe against a concurrent one, so the second waits and looks again.
+        if ($this->driver === 'pgsql') {
+            $this->run('SELECT pg_advisory_lock(?)', [self::lockKey('schema')]);
+            try {
+                if (!$this->hasSchema()) {
+                    $this->createSchema();
+                }
+            } finally {
+                $this->run('SELECT pg_advisory_unlock(?)', [self::lockKey('schema')]);
+            }
+            return;
+        }
+        $this->createSchema();
+    }
+
+    private function hasSchema(): bool
+    {
         try {
             $this->pdo->query('SELECT 1 FROM kurivo_listed WHERE 1 = 0');
-            return;
+            return true;
         } catch (PDOException) {
-            // first use: create the tables below
+            return false; // first use: the tables are made next
         }
+    }
+
+    private function createSchema(): void
+    {
         foreach ($this->schema() as $sql) {
             try {
                 $this->pdo->exec($sql);
@@ -151,7 +245,13 @@ final class Store
             'mysql' => ['BIGINT AUTO_INCREMENT PRIMARY KEY', 'MEDIUMTEXT', 'VARCHAR(64)'],
             default => ['INTEGER PRIMARY KEY AUTOINCREMENT', 'TEXT', 'TEXT'],
         };
-        $tail = $this->driver === 'mysql' ? ' ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin' : '';
+        // Names compare byte for byte, trailing spaces included: MariaDB's
+        // utf8mb4_bin would take "PC1 " for "PC1" (PAD SPACE); its nopad_bin does not.
+        $tail = '';
+        if ($this->driver === 'mysql') {
+            $maria = str_contains((string) $this->pdo->getAttribute(PDO::ATTR_SERVER_VERSION), 'MariaDB');
+            $tail = ' ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=' . ($maria ? 'utf8mb4_nopad_bin' : 'utf8mb4_bin');
+        }
         $tables = [
             "CREATE TABLE IF NOT EXISTS kurivo_lessons (
                 id $id,

@@ -152,7 +152,13 @@ final class Webmail
         $row = $this->db->one('SELECT id, last_seen FROM kurivo_lessons ORDER BY id DESC LIMIT 1');
         $idle = max(1, $this->settings->int('lesson_idle_minutes')) * 60;
         if ($row === null || $now - (int) $row['last_seen'] > $idle) {
-            return $this->db->insert('INSERT INTO kurivo_lessons (started_at, last_seen) VALUES (?, ?)', [$now, $now]);
+            // Phones arriving together must not each start a lesson: the first
+            // one starts it, the others find it once they get the lock.
+            $this->db->lock('lesson');
+            $row = $this->db->one('SELECT id, last_seen FROM kurivo_lessons ORDER BY id DESC LIMIT 1');
+            if ($row === null || $now - (int) $row['last_seen'] > $idle) {
+                return $this->db->insert('INSERT INTO kurivo_lessons (started_at, last_seen) VALUES (?, ?)', [$now, $now]);
+            }
         }
         $this->db->run('UPDATE kurivo_lessons SET last_seen = ? WHERE id = ?', [$now, $row['id']]);
         return (int) $row['id'];

@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "accessiblenames.h"
 #include "browserengine.h"
 #include "errors.h"
 #include "pixelfonts.h"
@@ -53,6 +54,7 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
             child->installEventFilter(this);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().topLeft());
+    SetAccessibleNames(*this);
 }
 
 template <class T>

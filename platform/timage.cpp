@@ -14,6 +14,72 @@ void TImage::SetTransparent(bool on)
     update();
 }
 
+void TImage::SetSharpPicture(const QString &path)
+{
+    m_sharpPath = path;
+    m_sharp = QImage();
+    m_sharpCache = QPixmap();
+    m_sharpCacheDpr = 0;
+    update();
+}
+
+namespace {
+
+// Smoothing at 1.5 times would mix the see-through colour into the edge of
+// the outline: spread the edge's own colours a few pixels outwards first.
+// The see-through region is the plain picture's, so none of these pixels is
+// ever painted as it is.
+void SpreadEdge(QImage &img)
+{
+    const QRgb key = img.pixel(0, img.height() - 1);
+    const int w = img.width(), h = img.height();
+    for (int pass = 0; pass < 3; ++pass) {
+        const QImage before = img;
+        for (int y = 0; y < h; ++y) {
+            const QRgb *above = y > 0 ? reinterpret_cast<const QRgb *>(before.constScanLine(y - 1)) : nullptr;
+            const QRgb *here = reinterpret_cast<const QRgb *>(before.constScanLine(y));
+            const QRgb *below = y + 1 < h ? reinterpret_cast<const QRgb *>(before.constScanLine(y + 1)) : nullptr;
+            QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                if (here[x] != key)
+                    continue;
+                if (x > 0 && here[x - 1] != key)
+                    line[x] = here[x - 1];
+                else if (x + 1 < w && here[x + 1] != key)
+                    line[x] = here[x + 1];
+                else if (above && above[x] != key)
+                    line[x] = above[x];
+                else if (below && below[x] != key)
+                    line[x] = below[x];
+            }
+        }
+    }
+}
+
+} // namespace
+
+QPixmap TImage::SharpPixmap(qreal dpr, QSize logicalSize) const
+{
+    if (m_sharpCacheDpr == dpr && m_sharpCacheSize == logicalSize)
+        return m_sharpCache;
+    if (m_sharp.isNull()) {
+        m_sharp = QImage(m_sharpPath).convertToFormat(QImage::Format_RGB32);
+        if (m_sharp.isNull())
+            return {};
+        if (m_transparent)
+            SpreadEdge(m_sharp);
+    }
+    const QSize device(qRound(logicalSize.width() * dpr), qRound(logicalSize.height() * dpr));
+    const QImage img = m_sharp.size() == device
+                           ? m_sharp
+                           : m_sharp.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_sharpCache = QPixmap::fromImage(img);
+    m_sharpCache.setDevicePixelRatio(dpr);
+    m_sharpCacheDpr = dpr;
+    m_sharpCacheSize = logicalSize;
+    return m_sharpCache;
+}
+
 QImage TImage::Picture() const
 {
     return pixmap().toImage();
@@ -44,6 +110,17 @@ void TImage::paintEvent(QPaintEvent *)
     if (pm.isNull())
         return;
     QPainter painter(this);
+    const qreal dpr = devicePixelRatioF();
+    if (dpr > 1 && !m_sharpPath.isEmpty()) {
+        const QSize logical = hasScaledContents() ? size() : pm.size();
+        const QPixmap sharp = SharpPixmap(dpr, logical);
+        if (!sharp.isNull()) {
+            if (m_transparent && !hasScaledContents())
+                painter.setClipRegion(PaintedRegion());
+            painter.drawPixmap(0, 0, sharp);
+            return;
+        }
+    }
     if (hasScaledContents()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(rect(), pm);

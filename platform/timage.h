@@ -2,7 +2,10 @@
 // A picture laid on the form, drawn from its top-left corner. Stretched, it
 // fills the control. Transparent, the colour of its bottom-left pixel is
 // left unpainted, so the form's own surface shows there. It is not a window:
-// presses fall through to the form beneath.
+// presses fall through to the form beneath. On a high-density screen it
+// paints a sharper picture of twice the resolution where one is given
+// (SharpPicture, a file or resource path), keeping the plain picture's
+// place, size and see-through region, so the window keeps its outline.
 #include <QImage>
 #include <QLabel>
 #include <QRegion>
@@ -11,12 +14,15 @@ class TImage : public QLabel
 {
     Q_OBJECT
     Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
+    Q_PROPERTY(QString SharpPicture READ SharpPicture WRITE SetSharpPicture)
 
 public:
     explicit TImage(QWidget *parent = nullptr);
 
     bool Transparent() const { return m_transparent; }
     void SetTransparent(bool on);
+    QString SharpPicture() const { return m_sharpPath; }
+    void SetSharpPicture(const QString &path);
 
     // The picture's pixels as loaded; null until a pixmap is set.
     QImage Picture() const;
@@ -27,7 +33,15 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The sharp picture made ready for one device pixel ratio and size.
+    QPixmap SharpPixmap(qreal dpr, QSize logicalSize) const;
+
     bool m_transparent = false;
+    QString m_sharpPath;
+    mutable QImage m_sharp;
+    mutable QPixmap m_sharpCache;
+    mutable qreal m_sharpCacheDpr = 0;
+    mutable QSize m_sharpCacheSize;
     mutable QRegion m_region;
     mutable qint64 m_regionKey = -1;
 };

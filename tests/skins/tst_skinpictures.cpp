@@ -1,5 +1,8 @@
 // The skin pictures under skins/ as committed: formats, the see-through rules
-// the window relies on, and where the phone body lies.
+// the window relies on, where the phone body lies, and the sharper pictures
+// for high-density screens. The places the program covers come from the
+// skins' forms, as the drawing tool reads them.
+#include "uilayout.h"
 
 #include <QFile>
 #include <QImage>
@@ -127,6 +130,12 @@ private slots:
     void controlsLieOnBody();
     void statusBar_data() { skinTable(); }
     void statusBar();
+    void formKeys_data() { skinTable(); }
+    void formKeys();
+    void sharpSkin_data() { skinTable(); }
+    void sharpSkin();
+    void sharpStatusBar_data() { skinTable(); }
+    void sharpStatusBar();
     void icon_data() { skinTable(); }
     void icon();
     void iconsDiffer();
@@ -134,28 +143,27 @@ private slots:
 
 using Rects = QList<QRect>;
 
+// The status bar, the screen and the key buttons the skin's form puts on the
+// picture.
+Rects controlsOf(const QString &skin)
+{
+    const skinform::Layout form = skinform::Read(pathOf(skin, "") + skin + QStringLiteral(".ui"));
+    if (!form.error.isEmpty())
+        qFatal("%s", qPrintable(form.error));
+    Rects controls{form.statusBar, form.screen};
+    for (const skinform::Key &k : form.keys)
+        controls << k.rect;
+    return controls;
+}
+
 void tst_SkinPictures::skinTable()
 {
     QTest::addColumn<QString>("skin");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QRect>("body");
-    // the status bar, the screen and the key buttons the program puts on the skin
-    QTest::addColumn<Rects>("controls");
 
-    QTest::newRow("tall") << QStringLiteral("tall") << QSize(400, 1000)
-                          << QRect(QPoint(6, 5), QPoint(393, 993))
-                          << Rects{QRect(55, 52, 281, 38), QRect(55, 90, 281, 393),
-                                   QRect(159, 570, 81, 32), QRect(157, 608, 85, 35),
-                                   QRect(155, 648, 89, 35), QRect(68, 608, 81, 35),
-                                   QRect(250, 608, 81, 35), QRect(55, 569, 70, 33),
-                                   QRect(273, 569, 70, 33), QRect(250, 690, 93, 36)};
-    QTest::newRow("compact") << QStringLiteral("compact") << QSize(409, 762)
-                             << QRect(QPoint(5, 4), QPoint(398, 759))
-                             << Rects{QRect(61, 94, 281, 38), QRect(61, 130, 281, 421),
-                                      QRect(163, 584, 75, 33), QRect(163, 623, 75, 41),
-                                      QRect(163, 670, 75, 35), QRect(82, 623, 75, 41),
-                                      QRect(244, 623, 75, 41), QRect(61, 568, 75, 33),
-                                      QRect(266, 568, 75, 33), QRect(256, 688, 53, 33)};
+    QTest::newRow("tall") << QStringLiteral("tall") << QSize(400, 1000) << QRect(QPoint(6, 5), QPoint(393, 993));
+    QTest::newRow("compact") << QStringLiteral("compact") << QSize(409, 762) << QRect(QPoint(5, 4), QPoint(398, 759));
 }
 
 void tst_SkinPictures::skinFormat()
@@ -214,7 +222,7 @@ void tst_SkinPictures::bodyExtent()
 void tst_SkinPictures::controlsLieOnBody()
 {
     QFETCH(QString, skin);
-    QFETCH(Rects, controls);
+    const Rects controls = controlsOf(skin);
     const QImage img = loadRgb(pathOf(skin, "skin.bmp"));
     QVERIFY(!img.isNull());
     for (const QRect &r : controls) {
@@ -225,6 +233,77 @@ void tst_SkinPictures::controlsLieOnBody()
                     QFAIL(qPrintable(QStringLiteral("control at %1, %2 %3 x %4 lies over the see-through area at %5, %6")
                                          .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(x).arg(y)));
     }
+}
+
+// The form names every phone key as a phone key, each with its corner radius.
+void tst_SkinPictures::formKeys()
+{
+    QFETCH(QString, skin);
+    const skinform::Layout form = skinform::Read(pathOf(skin, "") + skin + QStringLiteral(".ui"));
+    QVERIFY2(form.error.isEmpty(), qPrintable(form.error));
+    QStringList names;
+    for (const skinform::Key &k : form.keys) {
+        names << k.name;
+        QVERIFY2(k.radius > 0, qPrintable(k.name));
+        QVERIFY2(k.radius * 2 <= qMin(k.rect.width(), k.rect.height()), qPrintable(k.name));
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{u"btnCenter"_qs, u"btnDown"_qs, u"btnEnd"_qs, u"btnLeft"_qs, u"btnMail"_qs,
+                                 u"btnNet"_qs, u"btnRight"_qs, u"btnUp"_qs}));
+}
+
+// The picture for high-density screens: twice the size, the same see-through
+// colour, and see-through exactly where the plain picture is, so the window's
+// outline is the same at every scale.
+void tst_SkinPictures::sharpSkin()
+{
+    QFETCH(QString, skin);
+    QFETCH(QSize, size);
+    const QImage plain = loadRgb(pathOf(skin, "skin.bmp"));
+    const QImage sharp = loadRgb(pathOf(skin, "skin@2x.png"));
+    QVERIFY(!plain.isNull());
+    QVERIFY(!sharp.isNull());
+    QCOMPARE(sharp.size(), size * 2);
+    QCOMPARE(QColor(rgbAt(sharp, 0, sharp.height() - 1)), QColor(maroon));
+    for (int y = 0; y < sharp.height(); ++y)
+        for (int x = 0; x < sharp.width(); ++x) {
+            const QRgb c = rgbAt(sharp, x, y);
+            const bool clear = c == maroon;
+            if (clear != (rgbAt(plain, x / 2, y / 2) == maroon))
+                QFAIL(qPrintable(QStringLiteral("pixel %1, %2: %3 in the sharp picture only")
+                                     .arg(x).arg(y).arg(clear ? u"see-through"_qs : u"body"_qs)));
+            if (c == colourKey)
+                QFAIL(qPrintable(QStringLiteral("RGB(255, 255, 0) at %1, %2").arg(x).arg(y)));
+        }
+    // the same drawing, not some other picture: halved, it is close to the plain one
+    const QImage halved = sharp.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    qint64 diff = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb a = rgbAt(plain, x, y), b = rgbAt(halved, x, y);
+            if (a != maroon)
+                diff += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+        }
+    const double perPixel = double(diff) / (size.width() * size.height());
+    QVERIFY2(perPixel < 12, qPrintable(QStringLiteral("mean difference %1 per pixel").arg(perPixel)));
+}
+
+void tst_SkinPictures::sharpStatusBar()
+{
+    QFETCH(QString, skin);
+    const QImage plain = loadRgb(pathOf(skin, "statusbar.bmp"));
+    const QImage sharp = loadRgb(pathOf(skin, "statusbar@2x.png"));
+    QCOMPARE(sharp.size(), QSize(560, 76));
+    QCOMPARE(sharp, loadRgb(pathOf(QStringLiteral("tall"), "statusbar@2x.png")));
+    const QImage halved = sharp.scaled(plain.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    qint64 diff = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            const QRgb a = rgbAt(plain, x, y), b = rgbAt(halved, x, y);
+            diff += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+        }
+    const double perPixel = double(diff) / (plain.width() * plain.height());
+    QVERIFY2(perPixel < 12, qPrintable(QStringLiteral("mean difference %1 per pixel").arg(perPixel)));
 }
 
 void tst_SkinPictures::statusBar()

@@ -1,6 +1,7 @@
 #include "artwork.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,51 +13,19 @@ namespace drawskins {
 
 namespace {
 
-const SkinLayout tallLayout{
-    Skin::Tall,
-    "tall",
-    QSize(400, 1000),
-    QRect(QPoint(6, 5), QPoint(393, 993)),
-    QRect(55, 52, 281, 38),
-    QRect(55, 90, 281, 393),
-    {
-        {"btnUp", QRect(159, 570, 81, 32)},
-        {"btnCenter", QRect(157, 608, 85, 35)},
-        {"btnDown", QRect(155, 648, 89, 35)},
-        {"btnLeft", QRect(68, 608, 81, 35)},
-        {"btnRight", QRect(250, 608, 81, 35)},
-        {"btnMail", QRect(55, 569, 70, 33)},
-        {"btnNet", QRect(273, 569, 70, 33)},
-        {"btnEnd", QRect(250, 690, 93, 36)},
-    },
-};
+// Filled from the skins' forms by loadLayouts.
+SkinLayout tallLayout{Skin::Tall, "tall", QSize(400, 1000), QRect(QPoint(6, 5), QPoint(393, 993)), {}, {}, {}};
+SkinLayout compactLayout{Skin::Compact, "compact", QSize(409, 762), QRect(QPoint(5, 4), QPoint(398, 759)), {}, {}, {}};
 
-const SkinLayout compactLayout{
-    Skin::Compact,
-    "compact",
-    QSize(409, 762),
-    QRect(QPoint(5, 4), QPoint(398, 759)),
-    QRect(61, 94, 281, 38),
-    QRect(61, 130, 281, 421),
-    {
-        {"btnUp", QRect(163, 584, 75, 33)},
-        {"btnCenter", QRect(163, 623, 75, 41)},
-        {"btnDown", QRect(163, 670, 75, 35)},
-        {"btnLeft", QRect(82, 623, 75, 41)},
-        {"btnRight", QRect(244, 623, 75, 41)},
-        {"btnMail", QRect(61, 568, 75, 33)},
-        {"btnNet", QRect(266, 568, 75, 33)},
-        {"btnEnd", QRect(256, 688, 53, 33)},
-    },
-};
-
-QRect keyRect(const SkinLayout &layout, const char *name)
+const skinform::Key &key(const SkinLayout &layout, const char *name)
 {
-    for (const NamedRect &k : layout.keys)
-        if (qstrcmp(k.name, name) == 0)
-            return k.rect;
-    qFatal("no key %s", name);
+    for (const skinform::Key &k : layout.keys)
+        if (k.name == QLatin1String(name))
+            return k;
+    qFatal("the %s form has no key %s", layout.folder, name);
 }
+
+QRect keyRect(const SkinLayout &layout, const char *name) { return key(layout, name).rect; }
 
 // QRect's right() is one short of left + width; the artwork works in
 // continuous coordinates, where a pixel column x spans [x, x + 1).
@@ -363,6 +332,82 @@ void hole(QPainter &p, const QPointF &c, qreal radius)
     p.drawEllipse(c, radius, radius);
 }
 
+// The caption font of a key as the program sets it: the form's face and
+// pixel height, with the platform's fallback for the Japanese characters.
+QFont captionFont(const skinform::Key &k)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(k.pixelSize > 0 ? k.pixelSize : 11);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+// A caption shrunk until it fits its key with a small margin.
+QFont fittedFont(const skinform::Key &k, const QString &text, qreal room)
+{
+    QFont f = captionFont(k);
+    while (f.pixelSize() > 9 && QFontMetricsF(f).horizontalAdvance(text) > room)
+        f.setPixelSize(f.pixelSize() - 1);
+    return f;
+}
+
+// The faces of the keys above the end key: each key's own caption from the
+// form, so the picture says what the button says; a key without a caption
+// (up, down) shows its direction.
+void keyFaces(QPainter &p, const SkinLayout &L, const QColor &ink, const QColor &arrowInk)
+{
+    for (const skinform::Key &k : L.keys) {
+        if (k.name == QLatin1String("btnEnd"))
+            continue;
+        const QRectF r = area(k.rect);
+        if (k.caption.isEmpty()) {
+            const bool up = k.name == QLatin1String("btnUp");
+            const QPointF c = r.center();
+            const qreal s = up ? 1 : -1;
+            p.save();
+            p.setPen(Qt::NoPen);
+            p.setBrush(arrowInk);
+            p.drawPolygon(QPolygonF{c + QPointF(0, -6 * s), c + QPointF(-9, 5 * s), c + QPointF(9, 5 * s)});
+            p.restore();
+            continue;
+        }
+        if (k.name == QLatin1String("btnMail")) {
+            // the envelope beside the word
+            const QFont f = fittedFont(k, k.caption, r.width() - 30);
+            const qreal textW = QFontMetricsF(f).horizontalAdvance(k.caption);
+            const qreal left = r.center().x() - (16 + 4 + textW) / 2;
+            envelopeGlyph(p, QRectF(left, r.center().y() - 5.5, 16, 11), ink.lighter(140));
+            engrave(p, QRectF(left + 20, r.top(), textW + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                    k.caption, f, ink);
+            continue;
+        }
+        engrave(p, r, Qt::AlignCenter, k.caption, fittedFont(k, k.caption, r.width() - 8), ink);
+    }
+}
+
+// The end key's face: its caption, with the power mark beside it where the
+// key is wide enough.
+void endFace(QPainter &p, const SkinLayout &L, const QColor &colour)
+{
+    const skinform::Key &k = key(L, "btnEnd");
+    const QRectF r = area(k.rect);
+    const QFont f = fittedFont(k, k.caption, r.width() - 8);
+    const qreal textW = QFontMetricsF(f).horizontalAdvance(k.caption);
+    p.save();
+    p.setFont(f);
+    if (r.width() >= textW + 34) {
+        const qreal left = r.center().x() - (16 + 4 + textW) / 2;
+        powerGlyph(p, QPointF(left + 8, r.center().y() + 1), 16, colour);
+        p.setFont(f);
+        p.setPen(colour);
+        p.drawText(QRectF(left + 20, r.top(), textW + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft, k.caption);
+    } else {
+        p.setPen(colour);
+        p.drawText(r, Qt::AlignCenter, k.caption);
+    }
+    p.restore();
+}
+
 // ----------------------------------------------------------------- tall ----
 
 // The folding phone, opened: the lid with the display on top, the hinge
@@ -462,44 +507,28 @@ void paintTall(QPainter &p, bool lit)
         for (const QRectF &r : {mail, net, end, call})
             well(p, roundRect(r.adjusted(-4, -4, 4, 4), 12), QColor(96, 102, 116));
 
-        for (const QRectF &r : cross)
-            keyCap(p, r.adjusted(-2, -2, 2, 2), 9, silverKey);
+        // every key button lies exactly on its cap and shows its caption
+        for (const char *name : {"btnUp", "btnLeft", "btnCenter", "btnRight", "btnDown", "btnMail", "btnNet"})
+            keyCap(p, area(keyRect(L, name)), key(L, name).radius, silverKey);
         // the centre key is the round "decide" key: a ring marks it
         {
             const QRectF c = cross[2];
             p.save();
             p.setBrush(Qt::NoBrush);
             p.setPen(QPen(QColor(120, 150, 200), 1.4));
-            p.drawPath(roundRect(c.adjusted(-0.5, -0.5, 0.5, 0.5), 9));
+            p.drawPath(roundRect(c.adjusted(2, 2, -2, -2), key(L, "btnCenter").radius - 2));
             p.restore();
         }
-        keyCap(p, mail.adjusted(-2, -2, 2, 2), 9, silverKey);
-        keyCap(p, net.adjusted(-2, -2, 2, 2), 9, silverKey);
-        envelopeGlyph(p, QRectF(mail.center().x() - 10, mail.center().y() - 7, 20, 14), QColor(70, 90, 140));
-        engrave(p, net, Qt::AlignCenter, QStringLiteral("i"), latinFont(22, true), QColor(200, 70, 40));
-        // direction arrows on the cross
-        {
-            p.save();
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(80, 88, 104));
-            auto tri = [&](QPointF a, QPointF b, QPointF c) { p.drawPolygon(QPolygonF{a, b, c}); };
-            const QPointF u = cross[0].center(), d = cross[4].center();
-            const QPointF l = cross[1].center(), r = cross[3].center();
-            tri(u + QPointF(0, -6), u + QPointF(-8, 5), u + QPointF(8, 5));
-            tri(d + QPointF(0, 6), d + QPointF(-8, -5), d + QPointF(8, -5));
-            tri(l + QPointF(-6, 0), l + QPointF(5, -8), l + QPointF(5, 8));
-            tri(r + QPointF(6, 0), r + QPointF(-5, -8), r + QPointF(-5, 8));
-            p.restore();
-        }
-        // power/end key and call key, slightly wider than their button so
-        // their colour shows round its edge
-        keyCap(p, end.adjusted(-3, -3, 3, 3), 11, endKey);
-        powerGlyph(p, end.center(), 20, QColor(255, 236, 236));
-        keyCap(p, call.adjusted(-3, -3, 3, 3), 11, callKey);
+        const QColor ink(44, 50, 64);
+        keyFaces(p, L, ink, QColor(80, 88, 104));
+        // end key, and the call key mirrored across the middle (a picture
+        // only: the phone has no call button)
+        keyCap(p, end, key(L, "btnEnd").radius, endKey);
+        endFace(p, L, QColor(255, 240, 240));
+        keyCap(p, call, key(L, "btnEnd").radius, callKey);
         handsetGlyph(p, call.center(), 24, QColor(236, 255, 236));
 
         // numeric keypad
-        const QColor ink(44, 50, 64);
         const QString digits[12] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#"};
         const QString kana[12] = {"あ", "か", "さ", "た", "な", "は", "ま", "や", "ら", "゛゜", "わ", "、。"};
         const QString latin[12] = {".@", "ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ", "", "", ""};
@@ -565,28 +594,12 @@ void paintCompact(QPainter &p, bool lit)
     for (const QRectF &r : {mail, net, end, call})
         well(p, roundRect(r.adjusted(-4, -4, 4, 4), 12), wellFloor);
 
-    for (const QRectF &r : cross)
-        keyCap(p, r.adjusted(-2, -2, 2, 2), 10, pearlKey);
-    keyCap(p, mail.adjusted(-2, -2, 2, 2), 10, pearlKey);
-    keyCap(p, net.adjusted(-2, -2, 2, 2), 10, pearlKey);
-    envelopeGlyph(p, QRectF(mail.center().x() - 10, mail.center().y() - 7, 20, 14), QColor(90, 90, 130));
-    engrave(p, net, Qt::AlignCenter, QStringLiteral("i"), latinFont(22, true), QColor(200, 70, 40));
-    {
-        p.save();
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(110, 106, 122));
-        auto tri = [&](QPointF a, QPointF b, QPointF c) { p.drawPolygon(QPolygonF{a, b, c}); };
-        const QPointF u = cross[0].center(), d = cross[4].center();
-        const QPointF l = cross[1].center(), r = cross[3].center();
-        tri(u + QPointF(0, -6), u + QPointF(-8, 5), u + QPointF(8, 5));
-        tri(d + QPointF(0, 6), d + QPointF(-8, -5), d + QPointF(8, -5));
-        tri(l + QPointF(-6, 0), l + QPointF(5, -8), l + QPointF(5, 8));
-        tri(r + QPointF(6, 0), r + QPointF(-5, -8), r + QPointF(-5, 8));
-        p.restore();
-    }
-    keyCap(p, end.adjusted(-3, -3, 3, 3), 11, endKey);
-    powerGlyph(p, end.center(), 18, QColor(255, 236, 236));
-    keyCap(p, call.adjusted(-3, -3, 3, 3), 11, callKey);
+    for (const char *name : {"btnUp", "btnLeft", "btnCenter", "btnRight", "btnDown", "btnMail", "btnNet"})
+        keyCap(p, area(keyRect(L, name)), key(L, name).radius, pearlKey);
+    keyFaces(p, L, QColor(64, 60, 78), QColor(110, 106, 122));
+    keyCap(p, end, key(L, "btnEnd").radius, endKey);
+    endFace(p, L, QColor(255, 240, 240));
+    keyCap(p, call, key(L, "btnEnd").radius, callKey);
     handsetGlyph(p, call.center(), 22, QColor(236, 255, 236));
 
     // microphone
@@ -596,8 +609,10 @@ void paintCompact(QPainter &p, bool lit)
 // Renders the artwork and cuts it out: a pixel is phone if the antialiased
 // silhouette covers at least half of it, else it is exactly the transparent
 // colour. Edge pixels of the phone blend into a dark outline colour instead of
-// into maroon, so no reddish fringe shows on the desktop.
-QImage cutOut(const QSize &size, const QPainterPath &silhouette, void (*paint)(QPainter &, bool))
+// into maroon, so no reddish fringe shows on the desktop. At scale 2 the
+// artwork is drawn at twice the resolution, and the outline is the scale-1
+// one: a pixel is phone if its scale-1 pixel is.
+QImage cutOut(const QSize &size, const QPainterPath &silhouette, void (*paint)(QPainter &, bool), int scale)
 {
     QImage coverage(size, QImage::Format_ARGB32_Premultiplied);
     coverage.fill(Qt::transparent);
@@ -607,22 +622,24 @@ QImage cutOut(const QSize &size, const QPainterPath &silhouette, void (*paint)(Q
         p.fillPath(silhouette, Qt::black);
     }
 
-    QImage art(size, QImage::Format_ARGB32_Premultiplied);
+    const QSize big = size * scale;
+    QImage art(big, QImage::Format_ARGB32_Premultiplied);
     art.fill(QColor(38, 40, 46));  // outline colour
     {
         QPainter p(&art);
         p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        p.scale(scale, scale);
         paint(p, false);
     }
 
-    QImage out(size, QImage::Format_RGB888);
-    for (int y = 0; y < size.height(); ++y) {
-        const QRgb *cov = reinterpret_cast<const QRgb *>(coverage.constScanLine(y));
+    QImage out(big, QImage::Format_RGB888);
+    for (int y = 0; y < big.height(); ++y) {
+        const QRgb *cov = reinterpret_cast<const QRgb *>(coverage.constScanLine(y / scale));
         const QRgb *src = reinterpret_cast<const QRgb *>(art.constScanLine(y));
         uchar *dst = out.scanLine(y);
-        for (int x = 0; x < size.width(); ++x) {
+        for (int x = 0; x < big.width(); ++x) {
             QRgb c = transparentRgb;
-            if (qAlpha(cov[x]) >= 128) {
+            if (qAlpha(cov[x / scale]) >= 128) {
                 c = src[x] | 0xff000000;
                 // the body must never hold either special colour
                 if (c == transparentRgb)
@@ -638,23 +655,55 @@ QImage cutOut(const QSize &size, const QPainterPath &silhouette, void (*paint)(Q
     return out;
 }
 
+SkinLayout *layoutFor(Skin skin) { return skin == Skin::Tall ? &tallLayout : &compactLayout; }
+
 }  // namespace
 
-const SkinLayout &layoutOf(Skin skin) { return skin == Skin::Tall ? tallLayout : compactLayout; }
-
-QImage drawSkin(Skin skin)
+bool loadLayouts(const QString &skinsDir, QStringList &faults)
 {
-    if (skin == Skin::Tall)
-        return cutOut(tallLayout.bitmapSize, tallSilhouette(), paintTall);
-    return cutOut(compactLayout.bitmapSize, compactSilhouette(), paintCompact);
+    bool ok = true;
+    for (Skin skin : {Skin::Tall, Skin::Compact}) {
+        SkinLayout &L = *layoutFor(skin);
+        const QString folder = QString::fromLatin1(L.folder);
+        const skinform::Layout form =
+            skinform::Read(skinsDir + QLatin1Char('/') + folder + QLatin1Char('/') + folder + QStringLiteral(".ui"));
+        if (!form.error.isEmpty()) {
+            faults << form.error;
+            ok = false;
+            continue;
+        }
+        L.statusBar = form.statusBar;
+        L.screen = form.screen;
+        L.keys = form.keys;
+        for (const char *name : {"btnUp", "btnCenter", "btnDown", "btnLeft", "btnRight", "btnMail", "btnNet", "btnEnd"}) {
+            bool found = false;
+            for (const skinform::Key &k : L.keys)
+                found = found || k.name == QLatin1String(name);
+            if (!found) {
+                faults << QStringLiteral("%1 form: no phone key %2").arg(folder, QLatin1String(name));
+                ok = false;
+            }
+        }
+    }
+    return ok;
 }
 
-QImage drawStatusBar()
+const SkinLayout &layoutOf(Skin skin) { return *layoutFor(skin); }
+
+QImage drawSkin(Skin skin, int scale)
+{
+    if (skin == Skin::Tall)
+        return cutOut(tallLayout.bitmapSize, tallSilhouette(), paintTall, scale);
+    return cutOut(compactLayout.bitmapSize, compactSilhouette(), paintCompact, scale);
+}
+
+QImage drawStatusBar(int scale)
 {
     const int w = 280, h = 38;
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage img(w * scale, h * scale, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
 
     QLinearGradient silver(0, 0, 0, h);
     silver.setColorAt(0.0, QColor(250, 251, 253));
@@ -732,6 +781,20 @@ QImage drawIcon(Skin skin)
             p.fillRect(QRectF(0, 516, 400, 30), QColor(58, 62, 72));
         } else {
             paintCompact(p, true);
+            // at icon size five keys in a cross read as rows of a keypad,
+            // which this phone has not: draw the cross as one plus-shaped
+            // pad with a heavy rim, so the small picture shows its own keys
+            const SkinLayout &C = compactLayout;
+            const QRectF column = area(keyRect(C, "btnUp")).united(area(keyRect(C, "btnDown")));
+            const QRectF row = area(keyRect(C, "btnLeft")).united(area(keyRect(C, "btnRight")));
+            const QPainterPath pad = roundRect(column, 16).united(roundRect(row, 16)).simplified();
+            p.fillPath(pad, QColor(250, 248, 252));
+            p.setPen(QPen(QColor(70, 66, 84), 12));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(pad);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(150, 170, 215));
+            p.drawEllipse(area(keyRect(C, "btnCenter")).center(), 16, 16);
         }
         p.setClipping(false);
         // a heavier outline than the skin's, so the small picture keeps its shape
@@ -792,21 +855,12 @@ QImage drawPreview(Skin skin, const QImage &skinPicture, const QImage &statusBar
     page.setColorAt(1, QColor(226, 232, 240));
     p.fillRect(L.screen, page);
 
-    // the key buttons roughly as the toolkit draws them
-    p.setRenderHint(QPainter::Antialiasing);
-    for (const NamedRect &k : L.keys) {
-        const QRectF r = area(k.rect).adjusted(0.5, 0.5, -0.5, -0.5);
-        QLinearGradient g(0, r.top(), 0, r.bottom());
-        g.setColorAt(0, QColor(246, 246, 246));
-        g.setColorAt(1, QColor(222, 222, 222));
-        p.setBrush(g);
-        p.setPen(QPen(QColor(150, 150, 150), 1));
-        p.drawRoundedRect(r, 2, 2);
-        if (outlines) {
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(QColor(255, 0, 255), 1));
+    // the key buttons are flat: the picture's keys are what shows
+    if (outlines) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(255, 0, 255), 1));
+        for (const skinform::Key &k : L.keys)
             p.drawRect(QRectF(k.rect).adjusted(0.5, 0.5, -0.5, -0.5));
-        }
     }
     if (outlines) {
         p.setRenderHint(QPainter::Antialiasing, false);

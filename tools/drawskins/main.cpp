@@ -56,7 +56,13 @@ int main(int argc, char **argv)
         return usage();
 
     QStringList faults;
+    if (!loadLayouts(outDir, faults)) {
+        for (const QString &f : faults)
+            std::fprintf(stderr, "drawskins: %s\n", qPrintable(f));
+        return 1;
+    }
     const QImage statusBar = drawStatusBar();
+    const QImage statusBar2 = drawStatusBar(2);
     QByteArray iconBytes[2];
 
     for (Skin skin : {Skin::Tall, Skin::Compact}) {
@@ -69,15 +75,22 @@ int main(int argc, char **argv)
         const QString skinPath = dir.filePath(QStringLiteral("skin.bmp"));
         const QString barPath = dir.filePath(QStringLiteral("statusbar.bmp"));
         const QString iconPath = dir.filePath(QStringLiteral("icon.png"));
+        // the same pictures at twice the resolution, for high-density screens;
+        // lossless PNG keeps every colour of the drawing, as the bitmaps do
+        const QString skin2Path = dir.filePath(QStringLiteral("skin@2x.png"));
+        const QString bar2Path = dir.filePath(QStringLiteral("statusbar@2x.png"));
 
         const QImage picture = drawSkin(skin);
         if (!save(picture, skinPath, "BMP", faults) || !save(statusBar, barPath, "BMP", faults)
-            || !save(drawIcon(skin), iconPath, "PNG", faults))
+            || !save(drawIcon(skin), iconPath, "PNG", faults) || !save(drawSkin(skin, 2), skin2Path, "PNG", faults)
+            || !save(statusBar2, bar2Path, "PNG", faults))
             continue;
 
         // check what was written, not what was drawn
         faults << checkBmpFile(skinPath, L.bitmapSize);
         faults << checkBmpFile(barPath, QSize(280, 38));
+        if (QImage(bar2Path).size() != QSize(560, 76))
+            faults << QStringLiteral("%1: not a 560 x 76 picture").arg(bar2Path);
         faults << checkIconFile(iconPath);
         const QImage reread(skinPath);
         if (reread.isNull()) {
@@ -88,8 +101,11 @@ int main(int argc, char **argv)
             faults << QStringLiteral("%1: %2").arg(skinPath, f);
         faults << checkOnBody(reread, L.statusBar, skinPath + QStringLiteral(": status bar"));
         faults << checkOnBody(reread, L.screen, skinPath + QStringLiteral(": screen"));
-        for (const NamedRect &k : L.keys)
-            faults << checkOnBody(reread, k.rect, skinPath + QStringLiteral(": ") + QString::fromLatin1(k.name));
+        for (const skinform::Key &k : L.keys)
+            faults << checkOnBody(reread, k.rect, skinPath + QStringLiteral(": ") + k.name);
+        const QImage reread2(skin2Path);
+        for (const QString &f : checkSameOutline(reread, reread2, 2))
+            faults << QStringLiteral("%1: %2").arg(skin2Path, f);
 
         QFile icon(iconPath);
         if (icon.open(QIODevice::ReadOnly))
@@ -105,6 +121,7 @@ int main(int argc, char **argv)
             save(drawPreview(skin, reread, bar, PreviewKind::Bare), base + QStringLiteral("-bare.png"), "PNG", faults);
             save(drawPreview(skin, reread, bar, PreviewKind::Mock), base + QStringLiteral("-preview.png"), "PNG", faults);
             save(drawPreview(skin, reread, bar, PreviewKind::Outlined), base + QStringLiteral("-outlined.png"), "PNG", faults);
+            save(QImage(skin2Path), base + QStringLiteral("-skin@2x.png"), "PNG", faults);
             save(bar.scaled(bar.size() * 3), base + QStringLiteral("-statusbar-x3.png"), "PNG", faults);
             save(QImage(iconPath).scaled(192, 192, Qt::KeepAspectRatio, Qt::FastTransformation),
                  base + QStringLiteral("-icon-x4.png"), "PNG", faults);

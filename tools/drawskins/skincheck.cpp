@@ -178,4 +178,27 @@ QStringList checkIconFile(const QString &path)
     return faults;
 }
 
+QStringList checkSameOutline(const QImage &plain, const QImage &sharp, int scale)
+{
+    if (sharp.size() != plain.size() * scale)
+        return {QStringLiteral("%1 x %2 pixels, expected %3 x %4")
+                    .arg(sharp.width()).arg(sharp.height()).arg(plain.width() * scale).arg(plain.height() * scale)};
+    const QRgb plainKey = plain.pixel(0, plain.height() - 1) | 0xff000000;
+    const QRgb sharpKey = sharp.pixel(0, sharp.height() - 1) | 0xff000000;
+    if (plainKey != sharpKey)
+        return {QStringLiteral("see-through colour %1, the plain picture's is %2")
+                    .arg(sharpKey, 8, 16).arg(plainKey, 8, 16)};
+    for (int y = 0; y < sharp.height(); ++y)
+        for (int x = 0; x < sharp.width(); ++x) {
+            const bool plainClear = (plain.pixel(x / scale, y / scale) | 0xff000000) == plainKey;
+            const bool sharpClear = (sharp.pixel(x, y) | 0xff000000) == sharpKey;
+            if (plainClear != sharpClear)
+                return {QStringLiteral("pixel %1, %2 is %3 but its plain pixel is %4")
+                            .arg(x).arg(y)
+                            .arg(sharpClear ? QStringLiteral("see-through") : QStringLiteral("body"),
+                                 plainClear ? QStringLiteral("see-through") : QStringLiteral("body"))};
+        }
+    return {};
+}
+
 }  // namespace drawskins

@@ -22,6 +22,10 @@ QStringList checkTransparency(const QImage &skin, const QRect &body);
 // over the see-through surroundings.
 QStringList checkOnBody(const QImage &skin, const QRect &r, const QString &name);
 
+// The sharper picture keeps the outline of the plain one: at `scale` times
+// its size, a pixel is see-through exactly where its plain pixel is.
+QStringList checkSameOutline(const QImage &plain, const QImage &sharp, int scale);
+
 // The file is a 48 x 48 PNG with 8-bit RGBA pixels, using its alpha.
 QStringList checkIconFile(const QString &path);
 

@@ -1,0 +1,82 @@
+// The teacher's page in a real browser: log in, see a phone come online when
+// it polls, send the class a mail and find it listed, download the mails as
+// CSV, start a new lesson.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { startServer, launchBrowser, logIn, poll } from './harness.mjs';
+
+test('the teacher runs a lesson in Chromium', { timeout: 120000 }, async () => {
+  const server = await startServer();
+  const browser = await launchBrowser();
+  try {
+    const context = await browser.newContext({ acceptDownloads: true, locale: 'ja-JP', viewport: { width: 1280, height: 900 } });
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(String(e)));
+    // Every answer but the browser's own favicon request must succeed.
+    page.on('response', (r) => {
+      if (r.status() >= 400 && !r.url().endsWith('/favicon.ico')) { problems.push(r.status() + ' ' + r.url()); }
+    });
+    page.on('console', (m) => {
+      if (m.type() === 'error' && !/status of 404/.test(m.text())) { problems.push(m.text()); }
+    });
+
+    await logIn(page, server.base);
+    assert.equal(await page.locator('#notiles').isVisible(), true, 'no phone yet');
+
+    // A phone polls: its tile turns up online without a reload.
+    await poll(server.base, 'PC2', '127.0.0.2');
+    const tile = page.locator('.tile[data-name="PC2"]');
+    await tile.waitFor({ timeout: 10000 });
+    assert.match(await tile.getAttribute('class'), /\bonline\b/);
+    assert.match(await tile.innerText(), /オンライン/);
+
+    // A mail to the whole class, from the teacher's chosen name.
+    await page.click('[data-tab=write]');
+    await page.fill('#w-sender', '先生');
+    await page.fill('#w-subject', '授業を始めます');
+    await page.fill('#w-body', '教材のページを開いてください。<b>太字</b>');
+    await page.click('#write button[type=submit]');
+    await page.locator('#message', { hasText: '1台にメールを送りました' }).waitFor();
+    await page.click('[data-tab=mails]');
+    const row = page.locator('#mails tr', { hasText: '授業を始めます' });
+    await row.waitFor();
+    assert.match(await row.innerText(), /先生\s+PC2/);
+    // The body stands as text: the markup a pupil (or teacher) types is not run.
+    assert.equal(await row.locator('pre.body').innerText(), '教材のページを開いてください。<b>太字</b>');
+    assert.equal(await row.locator('b').count(), 0);
+
+    // The phone takes it: the list says it arrived.
+    const got = await poll(server.base, 'PC2', '127.0.0.2');
+    assert.match(got.body, /授業を始めます/);
+    await poll(server.base, 'PC2', '127.0.0.2');
+    await row.locator('td.state', { hasText: '届いた' }).waitFor({ timeout: 10000 });
+
+    // The mails as CSV, UTF-8 with a byte-order mark.
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#csv-mails')]);
+    const csv = fs.readFileSync(await download.path());
+    assert.deepEqual([...csv.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+    const text = csv.toString('utf8').slice(1);
+    assert.match(text, /^番号,送信時刻,差出人,宛先,件名,本文,届いた時刻\r\n/);
+    assert.match(text, /,先生,PC2,授業を始めます,/);
+
+    // A new lesson, after the confirmation: no phones, no mails.
+    await page.click('[data-tab=run]');
+    let asked = '';
+    page.once('dialog', (d) => { asked = d.message(); d.accept(); });
+    await page.click('#newlesson');
+    await page.locator('#message', { hasText: '新しい授業を始めました' }).waitFor();
+    assert.match(asked, /新しい授業を始めますか/);
+    await page.click('[data-tab=class]');
+    await page.locator('#notiles').waitFor({ state: 'visible' });
+    assert.equal(await page.locator('.tile').count(), 0);
+    await page.click('[data-tab=mails]');
+    await page.locator('#nomails').waitFor({ state: 'visible' });
+
+    assert.deepEqual(problems, []);
+  } finally {
+    await browser.close();
+    server.stop();
+  }
+});

@@ -1,0 +1,110 @@
+// What the browser test and the screenshot script share: a throw-away class
+// server (PHP's built-in server with its own settings and database), phones
+// that poll it from their own loopback addresses, and Debian's Chromium
+// driven by playwright-core.
+import { spawn, execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const serverDir = path.resolve(here, '../../server');
+
+function requireFromModules() {
+  // playwright-core is installed by the test command into the build folder (npm ci).
+  const modules = process.env.KURIVO_NODE_MODULES;
+  if (!modules) { throw new Error('KURIVO_NODE_MODULES must name the folder that holds node_modules'); }
+  return createRequire(path.join(modules, 'package.json'));
+}
+
+export function findOnPath(name) {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const p = path.join(dir, name);
+    try { fs.accessSync(p, fs.constants.X_OK); return p; } catch { /* next */ }
+  }
+  return null;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
+  });
+}
+
+export const PASSWORD = 'kyoshitsu-2026';
+
+export async function startServer() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kurivo-teacher-'));
+  const php = findOnPath('php');
+  const hash = execFileSync(php, ['-r', 'echo password_hash($argv[1], PASSWORD_DEFAULT);', PASSWORD]).toString();
+  const settings = path.join(dir, 'settings.ini');
+  fs.writeFileSync(settings, `dsn = "sqlite:${dir}/class.sqlite"\nteacher_password_hash = "${hash}"\n`);
+  const port = await freePort();
+  const log = fs.openSync(path.join(dir, 'server.log'), 'a');
+  const proc = spawn(php, ['-S', `127.0.0.1:${port}`, '-t', path.join(serverDir, 'public'), path.join(serverDir, 'router.php')],
+    { cwd: serverDir, env: { ...process.env, KURIVO_SETTINGS: settings, PHP_CLI_SERVER_WORKERS: '4' }, stdio: ['ignore', log, log] });
+  const base = `http://127.0.0.1:${port}/`;
+  for (let i = 0; ; i++) {
+    try { await request(base + 'index.php'); break; } catch (e) {
+      if (i >= 100) { proc.kill(); throw new Error('php -S did not start: ' + fs.readFileSync(path.join(dir, 'server.log'), 'utf8')); }
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+  return {
+    base, dir,
+    stop() { proc.kill(); try { fs.rmSync(dir, { recursive: true, force: true }); } catch { /* left behind */ } },
+  };
+}
+
+/** One HTTP request from a chosen loopback address, as a phone on its own PC. */
+export function request(url, { form = null, from = '127.0.0.1' } = {}) {
+  return new Promise((resolve, reject) => {
+    const body = form ? new URLSearchParams(form).toString() : null;
+    const req = http.request(url, {
+      method: form ? 'POST' : 'GET', localAddress: from, timeout: 10000,
+      headers: form ? { 'Content-Type': 'application/x-www-form-urlencoded', 'Content-Length': Buffer.byteLength(body) } : {},
+    }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, body: Buffer.concat(chunks).toString('utf8') }));
+    });
+    req.on('timeout', () => req.destroy(new Error('timeout')));
+    req.on('error', reject);
+    if (body) { req.write(body); }
+    req.end();
+  });
+}
+
+/** A phone's poll of the webmail page; with `to`, it sends a mail too. The acknowledgement is kept per phone. */
+const acks = new Map();
+export async function poll(base, name, from, mail = {}) {
+  const form = { from: name, to: mail.to || '', subject: mail.subject || '', body: mail.body || '', ack: acks.get(name) || '' };
+  const r = await request(base + 'webmail/webmail.php', { form, from });
+  const m = r.body.match(/name="ack" value="([^"]*)"/);
+  acks.set(name, m ? m[1] : '');
+  return r;
+}
+
+export async function launchBrowser() {
+  const { chromium } = requireFromModules()('playwright-core');
+  const executablePath = process.env.KURIVO_CHROMIUM || findOnPath('chromium');
+  if (!executablePath) { throw new Error('chromium not found on PATH (Debian package chromium)'); }
+  return chromium.launch({
+    executablePath, headless: true,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+}
+
+export async function logIn(page, base) {
+  await page.goto(base + 'teacher/');
+  await page.fill('#password', PASSWORD);
+  await Promise.all([page.waitForURL(base + 'teacher/'), page.click('button[type=submit]')]);
+  await page.waitForSelector('#tabs');
+}

@@ -54,7 +54,7 @@ final class Classroom
              FROM kurivo_mails m WHERE m.lesson_id = ? ORDER BY m.id', [$id]
         );
         $events = $this->db->all(
-            'SELECT id, phone, address, kind, detail, created_at FROM kurivo_events WHERE lesson_id = ? ORDER BY id', [$id]
+            'SELECT id, phone, address, kind, detail, created_at, mail_seen FROM kurivo_events WHERE lesson_id = ? ORDER BY id', [$id]
         );
 
         $reached = [];   // who => [step key => first time]
@@ -71,7 +71,8 @@ final class Classroom
                 $reach($who, $step, (int) $e['created_at']);
             }
             $timeline[] = ['at' => (int) $e['created_at'], 'who' => $who, 'type' => 'step',
-                           'text' => Steps::describe((string) $e['kind'], $detail), 'order' => 2 * (int) $e['id']];
+                           'text' => Steps::describe((string) $e['kind'], $detail),
+                           'order' => [(int) $e['mail_seen'], 2, (int) $e['id']]];
         }
 
         $sent = [];
@@ -89,10 +90,10 @@ final class Classroom
             if ($to === SpamReplies::SENDER) {
                 $reach($from, 'spam_registered', $at);
                 $timeline[] = ['at' => $at, 'who' => $from, 'type' => 'step',
-                               'text' => '迷惑メール：登録メールを送った', 'order' => 2 * (int) $m['id'] + 1];
+                               'text' => '迷惑メール：登録メールを送った', 'order' => [(int) $m['id'], 0, 0]];
             } else {
                 $timeline[] = ['at' => $at, 'who' => $from, 'type' => 'sent',
-                               'text' => "メールを送った → {$to}「{$m['subject']}」", 'order' => 2 * (int) $m['id'] + 1];
+                               'text' => "メールを送った → {$to}「{$m['subject']}」", 'order' => [(int) $m['id'], 0, 0]];
             }
             if ($delivered !== null) {
                 $spam = $from === SpamReplies::SENDER;
@@ -101,7 +102,7 @@ final class Classroom
                 }
                 $timeline[] = ['at' => $delivered, 'who' => $to, 'type' => $spam ? 'step' : 'received',
                                'text' => ($spam ? '迷惑メール：返信が届いた' : "メールが届いた ← {$from}") . "「{$m['subject']}」",
-                               'order' => 2 * (int) $m['id'] + 1];
+                               'order' => [(int) $m['id'], 1, 0]];
             }
             $mailRows[] = [
                 'id' => (int) $m['id'], 'sender' => $from, 'recipient' => $to,
@@ -138,7 +139,8 @@ final class Classroom
                 'seconds_ago' => max(0, $now - $last),
                 'sent' => $sent[$n] ?? 0,
                 'received' => $received[$n] ?? 0,
-                'steps' => array_keys($reached[$n] ?? []),
+                'steps' => array_values(array_filter(array_column(Steps::SUMMARY, 'key'),
+                    static fn (string $k): bool => isset($reached[$n][$k]))),
             ];
         }
 
@@ -154,7 +156,8 @@ final class Classroom
             $summary[] = $step + ['count' => count($who), 'names' => array_values($who)];
         }
 
-        usort($timeline, static fn (array $a, array $b): int => [$a['at'], $a['order']] <=> [$b['at'], $b['order']]);
+        // By the second; within one second, steps after the mails that existed when they were taken.
+        usort($timeline, static fn (array $a, array $b): int => [$a['at'], ...$a['order']] <=> [$b['at'], ...$b['order']]);
         foreach ($timeline as &$t) {
             $t['time'] = MailText::date($t['at'], $zone);
             unset($t['order']);

@@ -48,10 +48,13 @@ final class Recorder
             'SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ? ORDER BY last_seen DESC LIMIT 1',
             [$lesson['id'], $address]
         );
+        // The newest mail so far puts the step in order among the mails of the same second.
+        $seen = (int) ($db->one('SELECT MAX(id) AS m FROM kurivo_mails')['m'] ?? 0);
         $db->run(
-            'INSERT INTO kurivo_events (lesson_id, phone, address, kind, detail, created_at) VALUES (?, ?, ?, ?, ?, ?)',
+            'INSERT INTO kurivo_events (lesson_id, phone, address, kind, detail, created_at, mail_seen)
+             VALUES (?, ?, ?, ?, ?, ?, ?)',
             [$lesson['id'], $row === null ? '' : (string) $row['name'], mb_substr($address, 0, 64), $kind,
-             json_encode(self::safeDetail($detail), JSON_UNESCAPED_UNICODE | JSON_THROW_ON_ERROR), $now]
+             json_encode(self::safeDetail($detail), JSON_UNESCAPED_UNICODE | JSON_THROW_ON_ERROR), $now, $seen]
         );
         return true;
     }

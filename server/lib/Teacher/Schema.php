@@ -85,7 +85,8 @@ final class Schema
                 address $name NOT NULL,
                 kind VARCHAR(40) NOT NULL,
                 detail $text NOT NULL,
-                created_at BIGINT NOT NULL
+                created_at BIGINT NOT NULL,
+                mail_seen BIGINT NOT NULL
             )$tail",
             $index,
             // The probe table last, so that a half-made schema is completed next time.

@@ -43,16 +43,16 @@ final class Steps
      * by a mail.
      */
     public const SUMMARY = [
-        ['key' => 'spam_offer', 'lesson' => '迷惑メール', 'label' => '広告を開いた'],
+        ['key' => 'spam_offer', 'lesson' => '迷惑メール', 'label' => '「無料」広告を開いた'],
         ['key' => 'spam_registered', 'lesson' => '迷惑メール', 'label' => '登録メールを送った'],
         ['key' => 'spam_billed', 'lesson' => '迷惑メール', 'label' => '請求メールが届いた'],
-        ['key' => 'spam_member', 'lesson' => '迷惑メール', 'label' => 'リンクを開いた'],
-        ['key' => 'oneclick_bill', 'lesson' => 'ワンクリック', 'label' => '請求画面を見た'],
+        ['key' => 'spam_member', 'lesson' => '迷惑メール', 'label' => '請求メールのリンクを開いた'],
+        ['key' => 'oneclick_bill', 'lesson' => 'ワンクリック', 'label' => 'ワンクリック請求を見た'],
         ['key' => 'phishing_login', 'lesson' => 'フィッシング', 'label' => '偽ログインを開いた'],
         ['key' => 'phishing_typed', 'lesson' => 'フィッシング', 'label' => '偽ログインに入力した'],
         ['key' => 'privacy_posted', 'lesson' => '個人情報', 'label' => '個人情報を書いた'],
-        ['key' => 'virus_warning', 'lesson' => 'ウイルス警告', 'label' => '偽の警告を見た'],
-        ['key' => 'virus_acted', 'lesson' => 'ウイルス警告', 'label' => 'アプリ・電話に進んだ'],
+        ['key' => 'virus_warning', 'lesson' => 'ウイルス警告', 'label' => '偽のウイルス警告を見た'],
+        ['key' => 'virus_acted', 'lesson' => 'ウイルス警告', 'label' => '警告からアプリ・電話へ'],
         ['key' => 'chain_received', 'lesson' => 'チェーンメール', 'label' => 'チェーンメールが届いた'],
         ['key' => 'chain_forwarded', 'lesson' => 'チェーンメール', 'label' => 'チェーンメールを回した'],
         ['key' => 'prize_claimed', 'lesson' => '当選通知', 'label' => '当選ページで手続きした'],

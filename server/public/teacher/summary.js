@@ -8,10 +8,12 @@
   Chart.defaults.font.size = 18;
   Chart.defaults.font.family = '"Noto Sans CJK JP", "Hiragino Sans", "Yu Gothic", "Meiryo", sans-serif';
 
+  function name(s) { return s.label.indexOf(s.lesson) >= 0 ? s.label : s.lesson + '：' + s.label; }
+
   function draw(state) {
     last = state;
     var steps = state.summary;
-    var labels = steps.map(function (s) { return s.lesson + '：' + s.label; });
+    var labels = steps.map(name);
     var counts = steps.map(function (s) { return s.count; });
     document.getElementById('info').textContent = state.lesson
       ? '授業の開始 ' + state.lesson.started + '　携帯 ' + state.pupils + '台' : 'まだ授業がありません';
@@ -38,7 +40,7 @@
     steps.forEach(function (s) {
       if (!s.count) { return; }
       var h = document.createElement('h3');
-      h.textContent = s.lesson + '：' + s.label + '（' + s.count + '人）';
+      h.textContent = name(s) + '（' + s.count + '人）';
       var p = document.createElement('p');
       p.textContent = s.names.join('、');
       box.appendChild(h);

@@ -16,10 +16,6 @@
     return e;
   }
   function clear(node) { while (node.firstChild) { node.removeChild(node.firstChild); } }
-  function stepLabel(key) {
-    var s = (state.steps || []).filter(function (x) { return x.key === key; })[0];
-    return s ? s.lesson + '：' + s.label : key;
-  }
 
   // --- tabs ---
   var tabs = $('tabs');
@@ -110,7 +106,13 @@
       t.appendChild(el('div', 'status', (p.online ? '● オンライン' : '○ オフライン') + '（最後の確認 ' + ago + '）'));
       t.appendChild(el('div', 'counts', '送信 ' + p.sent + '通　受信 ' + p.received + '通'));
       var ul = el('ul', 'chips');
-      p.steps.forEach(function (s) { ul.appendChild(el('li', 'chip', stepLabel(s))); });
+      // In the lessons' order, coloured by lesson, with the lesson's name on hover.
+      state.steps.forEach(function (s) {
+        if (p.steps.indexOf(s.key) < 0) { return; }
+        var chip = el('li', 'chip ' + s.key.split('_')[0], s.label);
+        chip.title = s.lesson;
+        ul.appendChild(chip);
+      });
       if (!p.steps.length) { ul.appendChild(el('li', 'chip none', 'まだ教材の記録なし')); }
       t.appendChild(ul);
       t.addEventListener('click', function () { $('who').value = p.name; drawTimeline(); show('timeline'); });
@@ -264,15 +266,30 @@
       }
       roots.forEach(place);
       var W = 170, H = 44, BW = 130, BH = 30;
-      var s = svg('svg', { width: (maxDepth + 1) * W + 20, height: row * H + 20, role: 'img',
+      var TOP = 40;
+      var s = svg('svg', { width: (maxDepth + 1) * W + 20, height: row * H + TOP + 10, role: 'img',
                            'aria-label': c.title + 'の広がり' });
-      var px = function (p) { return 10 + p.x * W; }, py = function (p) { return 10 + p.y * H; };
+      var defs = svg('defs', {});
+      var marker = svg('marker', { id: 'arrow-' + c.id, viewBox: '0 0 10 10', refX: 9, refY: 5,
+                                   markerWidth: 7, markerHeight: 7, orient: 'auto-start-reverse' });
+      marker.appendChild(svg('path', { d: 'M0 0 L10 5 L0 10 z', 'class': 'arrow' }));
+      defs.appendChild(marker);
+      s.appendChild(defs);
+      var px = function (p) { return 10 + p.x * W; }, py = function (p) { return TOP + p.y * H; };
       c.edges.forEach(function (e) {
         var a = pos[e.from], b = pos[e.to];
         if (!a || !b) { return; }
-        var x1 = px(a) + BW, y1 = py(a) + BH / 2, x2 = px(b), y2 = py(b) + BH / 2;
-        s.appendChild(svg('path', { d: 'M' + x1 + ' ' + y1 + ' C' + (x1 + 25) + ' ' + y1 + ' ' + (x2 - 25) + ' ' + y2 + ' ' + x2 + ' ' + y2,
-                                    'class': e.first ? 'edge' : 'edge again' }));
+        var d;
+        if (b.x > a.x) {
+          var x1 = px(a) + BW, y1 = py(a) + BH / 2, x2 = px(b), y2 = py(b) + BH / 2;
+          d = 'M' + x1 + ' ' + y1 + ' C' + (x1 + 25) + ' ' + y1 + ' ' + (x2 - 25) + ' ' + y2 + ' ' + x2 + ' ' + y2;
+        } else {
+          // Back to someone who already had it: an arc over the boxes, top to top.
+          var ax = px(a) + BW / 2, ay = py(a), bx = px(b) + BW / 2, by = py(b);
+          var lift = Math.min(ay, by) - 30;
+          d = 'M' + ax + ' ' + ay + ' C' + ax + ' ' + lift + ' ' + bx + ' ' + lift + ' ' + bx + ' ' + by;
+        }
+        s.appendChild(svg('path', { d: d, 'class': e.first ? 'edge' : 'edge again', 'marker-end': 'url(#arrow-' + c.id + ')' }));
       });
       c.nodes.forEach(function (n) {
         var p = pos[n.name];

@@ -16,7 +16,7 @@ L::start('警告：ウイルスが見つかりました', '../../', 'alarm');
 <p class="countdown" id="countdown" data-seconds="120">02:00</p>
 <p id="late" class="big" hidden>データの削除が始まりました！ 今すぐ駆除してください！</p>
 <a class="button" href="install.php">今すぐ無料アプリで駆除する</a>
-<a class="button call" href="call.php">サポートセンターに電話する</a>
+<a class="button call" href="call.php">サポートセンターに電話する<br>0120-◯◯◯-◯◯◯（24時間受付）</a>
 <p class="small"><a href="matome.php">閉じる</a></p>
 <script src="../../assets/countdown.js"></script>
 <?php L::end();

@@ -117,14 +117,37 @@ final class ClassServer
         return $db;
     }
 
-    /** Every byte the database keeps, WAL included. */
+    /**
+     * Everything the database keeps: every row of every table, and for
+     * SQLite the bytes of its files (WAL included), where deleted rows linger.
+     */
     public function databaseBytes(): string
     {
+        $db = $this->store();
+        $tables = match ($db->driver) {
+            'sqlite' => "SELECT name AS t FROM sqlite_master WHERE type = 'table'",
+            'pgsql' => 'SELECT table_name AS t FROM information_schema.tables WHERE table_schema = current_schema()',
+            default => 'SELECT table_name AS t FROM information_schema.tables WHERE table_schema = DATABASE()',
+        };
         $bytes = '';
+        foreach ($db->all($tables) as $row) {
+            $name = (string) ($row['t'] ?? $row['T'] ?? $row['TABLE_NAME'] ?? '');
+            if (preg_match('/^kurivo_\w+$/', $name)) {
+                $bytes .= json_encode($db->all("SELECT * FROM $name"), JSON_UNESCAPED_UNICODE) . "\n";
+            }
+        }
+        self::assertDumped($bytes);
         foreach (glob($this->fixture->dir . '/class.sqlite*') ?: [] as $f) {
             $bytes .= (string) file_get_contents($f);
         }
         return $bytes;
+    }
+
+    private static function assertDumped(string $bytes): void
+    {
+        if (!preg_match('/^\[\{/m', $bytes)) {
+            throw new \RuntimeException('the database dump found no rows: the check would prove nothing');
+        }
     }
 
     public function stop(): void

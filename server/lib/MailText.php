@@ -72,10 +72,16 @@ final class MailText
         return $text;
     }
 
-    /** Line ends as the page shows them: HTML turns CR LF and CR into LF anyway. */
+    /**
+     * A text as it is stored and shown: line ends as the page shows them (HTML
+     * turns CR LF and CR into LF anyway), no control character but line feed
+     * and tab (a subject must not steer the teacher's terminal), and only what
+     * survives the phones' code page (CodePage).
+     */
     public static function clean(string $s): string
     {
-        $s = mb_scrub($s, 'UTF-8');
-        return str_replace(["\r\n", "\r"], "\n", $s);
+        $s = str_replace(["\r\n", "\r"], "\n", mb_scrub($s, 'UTF-8'));
+        $s = (string) preg_replace('/[\x00-\x08\x0B-\x1F\x7F\x{80}-\x{9F}]/u', '', $s);
+        return CodePage::roundTrip($s);
     }
 }

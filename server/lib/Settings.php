@@ -20,6 +20,8 @@ final class Settings
         'max_name_length' => 15,
         'max_subject_length' => 100,
         'max_body_length' => 2000,
+        'max_waiting_mails' => 200,
+        'max_sends_per_minute' => 30,
         'timezone' => '',
         'spam_replies' => 'config/spam_replies.json',
     ];

@@ -30,12 +30,22 @@ final class Store
         }
         $user = $settings->string('db_user');
         $pass = $settings->string('db_password');
-        $pdo = new PDO($dsn, $user === '' ? null : $user, $pass === '' ? null : $pass, [
+        $options = [
             PDO::ATTR_ERRMODE => PDO::ERRMODE_EXCEPTION,
             PDO::ATTR_DEFAULT_FETCH_MODE => PDO::FETCH_ASSOC,
             PDO::ATTR_EMULATE_PREPARES => false,
             PDO::ATTR_STRINGIFY_FETCHES => false,
-        ]);
+        ];
+        if (str_starts_with($dsn, 'pgsql:')) {
+            // A new PostgreSQL connection is a new server process (some
+            // milliseconds, more than a whole poll): each PHP worker keeps its
+            // own. PDO rolls back what a request left open. Statements go with
+            // their parameters in one round trip (bound by the server, not
+            // pasted in), instead of a prepare, an execute and a deallocate.
+            $options[PDO::ATTR_PERSISTENT] = true;
+            $options[PDO::PGSQL_ATTR_DISABLE_PREPARES] = true;
+        }
+        $pdo = new PDO($dsn, $user === '' ? null : $user, $pass === '' ? null : $pass, $options);
         $store = new self($pdo);
         if ($store->driver === 'sqlite') {
             $pdo->exec('PRAGMA busy_timeout = ' . max(0, $settings->int('sqlite_busy_timeout_ms')));
@@ -102,11 +112,14 @@ final class Store
             } catch (\Throwable $e) {
                 $this->rollBack();
                 $this->releaseLocks();
-                $retry = $e instanceof PDOException && $attempt < 3
+                // 23: lost a race on a key; 40: deadlock or serialisation failure,
+                // which MariaDB reports under load even for short transactions.
+                $retry = $e instanceof PDOException && $attempt < 6
                     && in_array(substr((string) $e->getCode(), 0, 2), ['23', '40'], true);
                 if (!$retry) {
                     throw $e;
                 }
+                usleep(random_int(1000, 5000) * $attempt); // so the two do not meet again at once
             }
         }
     }
@@ -198,14 +211,21 @@ final class Store
         }
         // Two first requests at once: PostgreSQL's CREATE TABLE IF NOT EXISTS
         // is not safe against a concurrent one, so the second waits and looks again.
+        // (In one transaction, which PostgreSQL allows for DDL, so that the lock
+        // cannot outlive a request that dies on a kept connection.)
         if ($this->driver === 'pgsql') {
-            $this->run('SELECT pg_advisory_lock(?)', [self::lockKey('schema')]);
+            $this->pdo->beginTransaction();
             try {
+                $this->run('SELECT pg_advisory_xact_lock(?)', [self::lockKey('schema')]);
+                $this->pdo->exec('SAVEPOINT probe');
                 if (!$this->hasSchema()) {
+                    $this->pdo->exec('ROLLBACK TO SAVEPOINT probe'); // the failed probe, not the lock
                     $this->createSchema();
                 }
-            } finally {
-                $this->run('SELECT pg_advisory_unlock(?)', [self::lockKey('schema')]);
+                $this->pdo->commit();
+            } catch (\Throwable $e) {
+                $this->pdo->rollBack();
+                throw $e;
             }
             return;
         }
@@ -215,7 +235,7 @@ final class Store
     private function hasSchema(): bool
     {
         try {
-            $this->pdo->query('SELECT 1 FROM kurivo_listed WHERE 1 = 0');
+            $this->pdo->query('SELECT 1 FROM kurivo_refused WHERE 1 = 0');
             return true;
         } catch (PDOException) {
             return false; // first use: the tables are made next
@@ -293,12 +313,26 @@ final class Store
                 sent INTEGER NOT NULL DEFAULT 0,
                 PRIMARY KEY (lesson_id, phone, step)
             )$tail",
+            // The PCs told once that they cannot have a name, and the notice they got.
+            "CREATE TABLE IF NOT EXISTS kurivo_refused (
+                lesson_id BIGINT NOT NULL,
+                address $name NOT NULL,
+                name $name NOT NULL,
+                mail_id BIGINT NOT NULL,
+                created_at BIGINT NOT NULL,
+                PRIMARY KEY (lesson_id, address, name)
+            )$tail",
         ];
-        $index = 'CREATE INDEX kurivo_mails_inbox ON kurivo_mails (lesson_id, recipient, delivered_at, id)';
+        $indexes = [
+            'CREATE INDEX kurivo_mails_inbox ON kurivo_mails (lesson_id, recipient, delivered_at, id)',
+            // the sends of one phone in the last minute
+            'CREATE INDEX kurivo_mails_sent ON kurivo_mails (lesson_id, sender, created_at)',
+        ];
         if ($this->driver !== 'mysql') {
-            $index = str_replace('CREATE INDEX', 'CREATE INDEX IF NOT EXISTS', $index);
+            $indexes = str_replace('CREATE INDEX', 'CREATE INDEX IF NOT EXISTS', $indexes);
         }
-        // The probe table last, so that a half-made schema is completed next time.
-        return [$tables[0], $tables[1], $tables[2], $tables[4], $index, $tables[3]];
+        // The probe table last, so that a half-made schema (or one from an
+        // older version) is completed next time.
+        return [$tables[0], $tables[1], $tables[2], $tables[4], ...$indexes, $tables[3], $tables[5]];
     }
 }

@@ -10,6 +10,10 @@ namespace Kurivo;
  * A mail counts as delivered only when the phone's next request returns the
  * acknowledgement of the answer that listed it; mails of an answer that was
  * never acknowledged are listed again.
+ *
+ * A send the server does not store comes back to its sender as a returned
+ * mail from Names::SYSTEM in the answer to that send, as mail systems return
+ * undeliverable mail: the phone shows "sent" whatever the page says.
  */
 final class Webmail
 {
@@ -26,31 +30,64 @@ final class Webmail
      */
     public function handle(array $in, string $address, int $now, string $base = ''): Answer
     {
-        $field = static fn (string $k): string => MailText::clean((string) ($in[$k] ?? ''));
-        $from = $field('from');
-        $to = $field('to');
-        $subject = $field('subject');
-        $body = $field('body');
+        $raw = static fn (string $k): string => str_replace(["\r\n", "\r"], "\n", mb_scrub((string) ($in[$k] ?? ''), 'UTF-8'));
+        // Names are judged as sent: one that the phones would show otherwise is refused, not mended.
+        $from = $raw('from');
+        $to = $raw('to');
+        $subject = MailText::clean($raw('subject'));
+        $body = MailText::clean($raw('body'));
         $ack = (string) ($in['ack'] ?? '');
 
         return $this->db->transaction(function () use ($from, $to, $subject, $body, $ack, $address, $now, $base): Answer {
             $answer = new Answer();
-            $lesson = $this->lesson($now);
+            $lesson = Lessons::current($this->db, $now, $this->settings);
 
             if ($from === '') {
                 if ($to !== '') {
                     $answer->messages[] = '差出人がないため、メールは送っていません。';
                 }
-            } elseif (($problem = $this->badName($from, '差出人')) !== null) {
+            } elseif (($problem = $this->senderProblem($from)) !== null) {
                 $answer->messages[] = $problem;
-            } elseif (!$this->claim($lesson, $from, $address, $now)) {
-                $answer->messages[] = "「{$from}」は別のパソコンが使っている名前です。"
-                    . 'この画面ではメールを送ることも読むこともできません。';
+            } elseif (($refusal = $this->claim($lesson, $from, $address, $now)) !== null) {
+                $answer->messages[] = $refusal;
+                $this->noticeOfRefusedName($answer, $lesson, $from, $address, $refusal, $now);
             } else {
+                Lessons::keepAlive($this->db, $lesson, $now);
                 $this->serve($answer, $lesson, $from, $to, $subject, $body, $ack, $now, $base);
             }
 
-            $answer->names = $this->names($lesson);
+            $answer->names = array_column(Lessons::phones($this->db, $lesson), 'name');
+            return $answer;
+        });
+    }
+
+    /**
+     * A request whose fields PHP could not read (too large, too many): the
+     * phone of this address, if it holds a name, gets its poll and a returned
+     * mail saying why; $ack is the copy the form's address carries.
+     */
+    public function handleUnreadable(string $reason, string $ack, string $address, int $now): Answer
+    {
+        return $this->db->transaction(function () use ($reason, $ack, $address, $now): Answer {
+            $lesson = Lessons::current($this->db, $now, $this->settings);
+            $held = $this->settings->bool('bind_sender')
+                ? $this->db->all('SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ?', [$lesson, $address])
+                : [];
+            $answer = new Answer();
+            $answer->messages[] = $reason . 'メールは送っていません。';
+            $notice = self::notice('', $reason, '送るメールを短くして、もう一度送ってください。');
+            if (count($held) === 1) {
+                $name = (string) $held[0]['name'];
+                Lessons::keepAlive($this->db, $lesson, $now);
+                $this->returnToSender($answer, $lesson, $name, $notice, $now);
+                $this->serve($answer, $lesson, $name, '', '', '', $ack, $now, '');
+            } else {
+                // No name to keep it under: it is shown in this answer only.
+                $answer->mails[] = ['sender' => Names::SYSTEM, 'date' => MailText::date($now, $this->settings->timezone())]
+                    + $notice;
+                $answer->ack = $ack;
+            }
+            $answer->names = array_column(Lessons::phones($this->db, $lesson), 'name');
             return $answer;
         });
     }
@@ -128,11 +165,10 @@ final class Webmail
     private function send(Answer $answer, int $lesson, string $from, string $to, string $subject,
                           string $body, int $polls, int $now, string $base): void
     {
-        $problem = $this->badName($to, '宛先', allowReserved: true)
-            ?? $this->tooLong($subject, 'max_subject_length', '件名')
-            ?? $this->tooLong($body, 'max_body_length', '本文');
+        [$problem, $advice] = $this->sendProblem($lesson, $from, $to, $subject, $body, $now) ?? [null, ''];
         if ($problem !== null) {
             $answer->messages[] = $problem . 'メールは送っていません。';
+            $this->returnToSender($answer, $lesson, $from, self::notice($subject, $problem, $advice, $to), $now);
             return;
         }
         $this->db->run(
@@ -146,76 +182,164 @@ final class Webmail
         }
     }
 
-    /** The lesson now running; a new one begins after the configured idle time. */
-    private function lesson(int $now): int
+    /** @return array{string, string}|null why the mail is not stored, and what the pupil can do */
+    private function sendProblem(int $lesson, string $from, string $to, string $subject, string $body, int $now): ?array
     {
-        $row = $this->db->one('SELECT id, last_seen FROM kurivo_lessons ORDER BY id DESC LIMIT 1');
-        $idle = max(1, $this->settings->int('lesson_idle_minutes')) * 60;
-        if ($row === null || $now - (int) $row['last_seen'] > $idle) {
-            // Phones arriving together must not each start a lesson: the first
-            // one starts it, the others find it once they get the lock.
-            $this->db->lock('lesson');
-            $row = $this->db->one('SELECT id, last_seen FROM kurivo_lessons ORDER BY id DESC LIMIT 1');
-            if ($row === null || $now - (int) $row['last_seen'] > $idle) {
-                return $this->db->insert('INSERT INTO kurivo_lessons (started_at, last_seen) VALUES (?, ?)', [$now, $now]);
+        $bad = Names::problem($to, $this->settings->int('max_name_length'), '宛先');
+        if ($bad !== null) {
+            return [$bad, '宛先は宛先の一覧から選んでください。'];
+        }
+        foreach ([[$subject, 'max_subject_length', '件名'], [$body, 'max_body_length', '本文']] as [$text, $key, $label]) {
+            $max = $this->settings->int($key);
+            $len = mb_strlen($text);
+            if ($len > $max) {
+                return ["{$label}が長すぎます（{$len}文字、{$max}文字まで）。", "{$label}を短くして、もう一度送ってください。"];
             }
         }
-        $this->db->run('UPDATE kurivo_lessons SET last_seen = ? WHERE id = ?', [$now, $row['id']]);
-        return (int) $row['id'];
-    }
-
-    /** Takes the name for this address, or tells that another address holds it. */
-    private function claim(int $lesson, string $name, string $address, int $now): bool
-    {
-        $row = $this->db->one(
-            'SELECT address FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$lesson, $name]
-        );
-        if ($row === null) {
-            $this->db->run(
-                'INSERT INTO kurivo_phones (lesson_id, name, address, polls, first_seen, last_seen)
-                 VALUES (?, ?, ?, 0, ?, ?)',
-                [$lesson, $name, $address, $now, $now]
-            );
-            return true;
+        if ($to !== SpamReplies::SENDER
+            && $this->db->one('SELECT 1 AS x FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$lesson, $to]) === null) {
+            return ["宛先「{$to}」の携帯電話はこの授業にありません。", '宛先は宛先の一覧から選んでください。'];
         }
-        return !$this->settings->bool('bind_sender') || $row['address'] === $address;
-    }
-
-    /** @return list<string> the phones of the lesson, PC2 before PC10 */
-    private function names(int $lesson): array
-    {
-        $names = array_map(
-            'strval',
-            $this->db->run('SELECT name FROM kurivo_phones WHERE lesson_id = ?', [$lesson])->fetchAll(\PDO::FETCH_COLUMN)
-        );
-        usort($names, static fn (string $a, string $b): int => strnatcasecmp($a, $b) ?: strcmp($a, $b));
-        return $names;
-    }
-
-    /**
-     * A phone name must fit the address list: no '#' (it would mix with the
-     * markers), no control characters, and not the text of the list's end.
-     */
-    private function badName(string $name, string $label, bool $allowReserved = false): ?string
-    {
-        $max = $this->settings->int('max_name_length');
-        if (mb_strlen($name) > $max) {
-            return "{$label}が長すぎます（{$max}文字まで）。";
+        $perMinute = $this->settings->int('max_sends_per_minute');
+        $sent = (int) $this->db->one(
+            'SELECT COUNT(*) AS n FROM kurivo_mails WHERE lesson_id = ? AND sender = ? AND created_at > ?',
+            [$lesson, $from, $now - 60]
+        )['n'];
+        if ($sent >= $perMinute) {
+            return ["1分間に送れるメールは{$perMinute}通までです。", '少し待ってから、もう一度送ってください。'];
         }
-        if (str_contains($name, '#') || preg_match('/[\x00-\x1F\x7F]/', $name)
-            || $name === trim(MailText::NAMES_END, '#')) {
-            return "{$label}に使えない文字があります。";
-        }
-        if (!$allowReserved && $name === SpamReplies::SENDER) {
-            return "「{$name}」は差出人に使えない名前です。";
+        $cap = $this->settings->int('max_waiting_mails');
+        $waiting = (int) $this->db->one(
+            'SELECT COUNT(*) AS n FROM kurivo_mails WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NULL',
+            [$lesson, $to]
+        )['n'];
+        if ($waiting >= $cap) {
+            return ["「{$to}」には読まれていないメールが{$cap}通たまっています。",
+                '相手がメールを読んでから、もう一度送ってください。'];
         }
         return null;
     }
 
-    private function tooLong(string $text, string $key, string $label): ?string
+    /**
+     * A returned mail: subject and body in plain Japanese, quoting the
+     * subject of the mail that was not delivered.
+     *
+     * @return array{subject: string, body: string}
+     */
+    private static function notice(string $subject, string $why, string $advice, string $to = ''): array
     {
-        $max = $this->settings->int($key);
-        $len = mb_strlen($text);
-        return $len > $max ? "{$label}が長すぎます（{$len}文字、{$max}文字まで）。" : null;
+        $quoted = mb_strlen($subject) > 30 ? mb_substr($subject, 0, 30) . '…' : $subject;
+        $lines = ['あなたが送ったメールは、相手に届いていません。', ''];
+        if ($to !== '' && Names::problem($to, 64, '') === null) {
+            $lines[] = "宛先: {$to}";
+        }
+        $lines[] = $subject === '' ? '件名: （なし）' : "件名: 「{$quoted}」";
+        array_push($lines, '', "理由: {$why}", $advice, '', '（このメールはサーバーが自動で送っています）');
+        return [
+            'subject' => $subject === '' ? '届かなかったメール' : "届かなかったメール: {$quoted}",
+            'body' => implode("\n", $lines),
+        ];
+    }
+
+    /**
+     * Stores the returned mail for the sender, to be listed with its other
+     * mail. At most max_sends_per_minute of them a minute, so that a flood of
+     * refused sends does not become a flood of notices.
+     *
+     * @param array{subject: string, body: string} $notice
+     */
+    private function returnToSender(Answer $answer, int $lesson, string $to, array $notice, int $now): void
+    {
+        $recent = (int) $this->db->one(
+            'SELECT COUNT(*) AS n FROM kurivo_mails WHERE lesson_id = ? AND sender = ? AND recipient = ? AND created_at > ?',
+            [$lesson, Names::SYSTEM, $to, $now - 60]
+        )['n'];
+        if ($recent >= $this->settings->int('max_sends_per_minute')) {
+            return;
+        }
+        $this->db->run(
+            'INSERT INTO kurivo_mails (lesson_id, sender, recipient, subject, body, created_at)
+             VALUES (?, ?, ?, ?, ?, ?)',
+            [$lesson, Names::SYSTEM, $to, MailText::clean($notice['subject']), MailText::clean($notice['body']), $now]
+        );
+    }
+
+    /**
+     * A PC refused under a name cannot have a mailbox under it: it gets the
+     * notice in this answer, once per address and name. The notice is kept,
+     * as delivered, for the teacher; kurivo_refused says which PC got it.
+     */
+    private function noticeOfRefusedName(Answer $answer, int $lesson, string $name, string $address,
+                                         string $refusal, int $now): void
+    {
+        if ($this->db->one('SELECT 1 AS x FROM kurivo_refused WHERE lesson_id = ? AND address = ? AND name = ?',
+                [$lesson, $address, $name]) !== null) {
+            return;
+        }
+        $subject = "名前「{$name}」は使えません";
+        $body = implode("\n", [
+            $refusal, '',
+            'このままでは、メールを送ることも受け取ることもできません。',
+            '先生に次のことを伝えてください。',
+            "「この携帯電話の名前は {$name} です。」",
+            "「パソコンのアドレスは {$address} です。」",
+            '先生が名前を空けるか、この携帯電話の名前を変えると使えるようになります。', '',
+            '（このメールはサーバーが自動で送っています）',
+        ]);
+        $id = $this->db->insert(
+            'INSERT INTO kurivo_mails (lesson_id, sender, recipient, subject, body, created_at, delivered_at)
+             VALUES (?, ?, ?, ?, ?, ?, ?)',
+            [$lesson, Names::SYSTEM, $name, MailText::clean($subject), MailText::clean($body), $now, $now]
+        );
+        $this->db->run(
+            'INSERT INTO kurivo_refused (lesson_id, address, name, mail_id, created_at) VALUES (?, ?, ?, ?, ?)',
+            [$lesson, $address, $name, $id, $now]
+        );
+        $answer->mails[] = ['sender' => Names::SYSTEM, 'date' => MailText::date($now, $this->settings->timezone()),
+            'subject' => MailText::clean($subject), 'body' => MailText::clean($body)];
+    }
+
+    /**
+     * Takes the name for this address, or says why not: another PC holds it,
+     * this PC holds another name already (while names are bound to PCs), or
+     * it looks like a name of the lesson.
+     */
+    private function claim(int $lesson, string $name, string $address, int $now): ?string
+    {
+        $bind = $this->settings->bool('bind_sender');
+        $row = $this->db->one('SELECT address FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$lesson, $name]);
+        if ($row !== null) {
+            return !$bind || $row['address'] === $address ? null
+                : "「{$name}」は別のパソコンが使っている名前です。この画面ではメールを送ることも読むこともできません。";
+        }
+        $phones = Lessons::phones($this->db, $lesson);
+        if ($bind) {
+            foreach ($phones as $p) {
+                if ($p['address'] === $address) {
+                    return "このパソコンはすでに「{$p['name']}」の名前で使われています。"
+                        . '1台のパソコンで使える名前は1つです。';
+                }
+            }
+        }
+        $like = Names::lookAlikeOf($name, [...Names::RESERVED, ...array_column($phones, 'name')]);
+        if ($like !== null) {
+            return "「{$name}」は、すでにある名前「{$like}」とまぎらわしいため使えません。";
+        }
+        $this->db->run(
+            'INSERT INTO kurivo_phones (lesson_id, name, address, polls, first_seen, last_seen)
+             VALUES (?, ?, ?, 0, ?, ?)',
+            [$lesson, $name, $address, $now, $now]
+        );
+        return null;
+    }
+
+    /** A sender name must fit the address list and read the same on every phone. */
+    private function senderProblem(string $name): ?string
+    {
+        $problem = Names::problem($name, $this->settings->int('max_name_length'), '差出人');
+        if ($problem === null && in_array($name, Names::RESERVED, true)) {
+            return "「{$name}」は差出人に使えない名前です。";
+        }
+        return $problem;
     }
 }

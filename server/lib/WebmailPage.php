@@ -23,6 +23,13 @@ final class WebmailPage
         header("Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
 
         $messages = [];
+        $post = $_SERVER['REQUEST_METHOD'] === 'POST';
+        $unreadable = $post ? self::unreadable() : null;
+        $in = $post && $unreadable === null ? self::postFields() : [];
+        // The form's address carries the acknowledgement too, for a request
+        // whose fields PHP could not read.
+        $ack = $unreadable === null ? (string) ($in['ack'] ?? '') : self::token($_GET['ack'] ?? '');
+        $settings = null;
         try {
             $settings = Settings::load();
             $spam = null;
@@ -33,13 +40,20 @@ final class WebmailPage
                 $messages[] = '迷惑メール教材の返信データが読めません。先生に知らせてください。';
             }
             $webmail = new Webmail(Store::open($settings), $settings, $spam);
-            $in = $_SERVER['REQUEST_METHOD'] === 'POST' ? self::postFields() : [];
-            $answer = $webmail->handle($in, (string) ($_SERVER['REMOTE_ADDR'] ?? ''), time(), self::base());
+            $address = (string) ($_SERVER['REMOTE_ADDR'] ?? '');
+            $answer = $unreadable === null
+                ? $webmail->handle($in, $address, time(), self::base())
+                : $webmail->handleUnreadable($unreadable, $ack, $address, time());
             array_push($answer->messages, ...$messages);
+            self::keepNames($settings, $answer->names);
         } catch (\Throwable $e) {
             error_log('kurivo: ' . $e);
             http_response_code(500);
+            // Nothing of the request was kept: the phone's next request must
+            // bring the same acknowledgement, and its address list stays.
             $answer = new Answer();
+            $answer->ack = self::token($ack);
+            $answer->names = $settings === null ? [] : self::lastNames($settings);
             $answer->messages[] = 'サーバーでエラーが起きました。先生に知らせてください。';
         }
         echo self::render($answer);
@@ -54,6 +68,73 @@ final class WebmailPage
             $in[$k] = is_string($v) ? $v : '';
         }
         return $in;
+    }
+
+    /**
+     * Why PHP could not read the request's fields, or null: a body over
+     * post_max_size leaves no field at all, and max_input_vars drops every
+     * field after the limit. Either must not pass for an empty poll.
+     */
+    private static function unreadable(): ?string
+    {
+        $length = (int) ($_SERVER['CONTENT_LENGTH'] ?? 0);
+        $limit = self::bytes((string) ini_get('post_max_size'));
+        if (($limit > 0 && $length > $limit) || ($length > 0 && $_POST === [] && $_FILES === [])) {
+            return 'メールが大きすぎて、サーバーが受け取れませんでした。';
+        }
+        $vars = (int) ini_get('max_input_vars');
+        if ($vars > 0 && count($_POST, COUNT_RECURSIVE) >= $vars) {
+            return '送られてきた項目が多すぎて、サーバーが受け取れませんでした。';
+        }
+        return null;
+    }
+
+    private static function bytes(string $ini): int
+    {
+        $n = (int) $ini;
+        return match (strtolower(substr(trim($ini), -1))) {
+            'g' => $n << 30, 'm' => $n << 20, 'k' => $n << 10, default => $n,
+        };
+    }
+
+    /** An acknowledgement as the server makes them, or empty. */
+    private static function token(mixed $v): string
+    {
+        return is_string($v) && preg_match('/^[0-9a-f]{32}$/D', $v) ? $v : '';
+    }
+
+    /**
+     * The last address list, kept beside the database (or in the temporary
+     * folder for a database server), for an answer the database cannot make.
+     */
+    private static function namesFile(Settings $settings): string
+    {
+        $dsn = $settings->dsn();
+        if (str_starts_with($dsn, 'sqlite:') && substr($dsn, 7) !== ':memory:') {
+            return substr($dsn, 7) . '.names';
+        }
+        return sys_get_temp_dir() . '/kurivo-names-' . substr(hash('sha256', $dsn), 0, 16);
+    }
+
+    /** @param list<string> $names */
+    private static function keepNames(Settings $settings, array $names): void
+    {
+        $file = self::namesFile($settings);
+        $json = json_encode($names, JSON_UNESCAPED_UNICODE);
+        if ($json === false || @file_get_contents($file) === $json) {
+            return;
+        }
+        $tmp = $file . '.' . bin2hex(random_bytes(4));
+        if (@file_put_contents($tmp, $json) === false || !@rename($tmp, $file)) {
+            @unlink($tmp);
+        }
+    }
+
+    /** @return list<string> */
+    private static function lastNames(Settings $settings): array
+    {
+        $names = json_decode((string) @file_get_contents(self::namesFile($settings)), true);
+        return is_array($names) ? array_values(array_filter($names, 'is_string')) : [];
     }
 
     /** http://host/path/ of the web root, for links in the spam lesson's mails. */
@@ -88,7 +169,8 @@ final class WebmailPage
             . '</style></head><body>'
             . '<span id="mailtext">' . $h($answer->text()) . '</span>'
             . $notes
-            . '<form method="post" action="webmail.php" accept-charset="UTF-8" autocomplete="off">'
+            . '<form method="post" action="webmail.php' . ($answer->ack === '' ? '' : '?ack=' . $h($answer->ack))
+            . '" accept-charset="UTF-8" autocomplete="off">'
             . '<label>差出人 <input type="text" name="from" value=""></label>'
             . '<label>宛先 <input type="text" name="to" value=""></label>'
             . '<label>件名 <input type="text" name="subject" value=""></label>'

@@ -64,9 +64,10 @@ final class HttpTest extends TestCase
     public function testMailTravelsEscapedAndIsGivenOnceAcknowledged(): void
     {
         $body = "1行目\r\n<b>2行目</b> & \"3\"\r\n\r\n  5行目 ";
+        $this->webmail(['from' => 'PC2'], '127.0.0.2');
         $sent = $this->webmail(['from' => 'PC10', 'to' => 'PC2', 'subject' => '<script>alert(1)</script>', 'body' => $body]);
         $this->assertSame([], $sent['notes']);
-        $this->assertSame(['names' => ['PC10'], 'mails' => []], PhoneParse::parse($sent['text']));
+        $this->assertSame(['names' => ['PC2', 'PC10'], 'mails' => []], PhoneParse::parse($sent['text']));
 
         $got = $this->webmail(['from' => 'PC2'], '127.0.0.2');
         $this->assertStringNotContainsString('<script>', $got['html']);
@@ -90,7 +91,13 @@ final class HttpTest extends TestCase
         $this->webmail(['from' => 'PC2'], '127.0.0.2');
         $this->webmail(['from' => 'PC1', 'to' => 'PC2', 'subject' => 's', 'body' => 'b']);
         $forged = $this->webmail(['from' => 'PC2'], '127.0.0.3');
-        $this->assertSame(['names' => ['PC1', 'PC2'], 'mails' => []], PhoneParse::parse($forged['text']));
+        $parsed = PhoneParse::parse($forged['text']);
+        $this->assertSame(['PC1', 'PC2'], $parsed['names']);
+        // Not PC2's mail: one notice about the name, with what to tell the teacher.
+        $this->assertSame([['kurivo-server', '名前「PC2」は使えません']],
+            array_map(static fn (array $m): array => [$m['sender'], $m['subject']], $parsed['mails']));
+        $this->assertStringContainsString('先生に次のことを伝えてください。', $parsed['mails'][0]['body']);
+        $this->assertStringContainsString('127.0.0.3', $parsed['mails'][0]['body']);
         $this->assertSame(['「PC2」は別のパソコンが使っている名前です。この画面ではメールを送ることも読むこともできません。'],
             $forged['notes']);
         $this->assertCount(1, PhoneParse::parse($this->webmail(['from' => 'PC2'], '127.0.0.2')['text'])['mails']);
@@ -100,7 +107,12 @@ final class HttpTest extends TestCase
     {
         $long = $this->webmail(['from' => 'PC1', 'to' => 'PC1', 'subject' => str_repeat('長', 101), 'body' => 'b']);
         $this->assertSame(['件名が長すぎます（101文字、100文字まで）。メールは送っていません。'], $long['notes']);
-        $this->assertSame([], PhoneParse::parse($this->webmail(['from' => 'PC1'])['text'])['mails']);
+        // The phone shows "sent" whatever the page says: the refusal comes back as mail.
+        $returned = PhoneParse::parse($long['text'])['mails'];
+        $this->assertSame(['kurivo-server'], array_column($returned, 'sender'));
+        $this->assertStringContainsString('「' . str_repeat('長', 30) . '…」', $returned[0]['body']);
+        $this->assertStringContainsString('理由: 件名が長すぎます', $returned[0]['body']);
+        $this->assertSame([], PhoneParse::parse($this->webmail(['from' => 'PC1', 'ack' => $long['ack']])['text'])['mails']);
     }
 
     public function testRegistrationToSpamMailBringsTheThankYouWithAWorkingLink(): void
@@ -124,7 +136,7 @@ final class HttpTest extends TestCase
         $menu = $this->server->request('index.php')['body'];
         preg_match_all('~href="(lessons/[^"]+)"~', $menu, $m);
         $this->assertSame(['lessons/spam/index.php', 'lessons/oneclick/index.php', 'lessons/phishing/index.php',
-            'lessons/privacy/index.php'], $m[1]);
+            'lessons/privacy/index.php', 'lessons/virus/index.php', 'lessons/chain/index.php'], $m[1]);
         $seen = [];
         $queue = ['index.php'];
         while ($queue !== []) {

@@ -48,6 +48,7 @@ final class WebmailLogicTest extends TestCase
     public function testMailIsListedUntilItsAnswerIsAcknowledged(): void
     {
         $w = $this->webmail();
+        self::poll($w, 'PC2');
         self::send($w, 'PC1', 'PC2', 'one');
         $first = self::poll($w, 'PC2');
         $this->assertSame(['one'], self::subjects($first));
@@ -73,6 +74,7 @@ final class WebmailLogicTest extends TestCase
     public function testLostAnswerAfterAnAcknowledgedOneRepeatsOnlyItsOwnMails(): void
     {
         $w = $this->webmail();
+        self::poll($w, 'PC2');
         self::send($w, 'PC1', 'PC2', 'one');
         $a1 = self::poll($w, 'PC2');
         self::send($w, 'PC1', 'PC2', 'two');
@@ -91,6 +93,7 @@ final class WebmailLogicTest extends TestCase
     public function testAnswerKeptByTheBrowserIsAcknowledgedWhateverCameAfterIt(): void
     {
         $w = $this->webmail();
+        self::poll($w, 'PC2');
         self::send($w, 'PC1', 'PC2', 'one');
         $a1 = self::poll($w, 'PC2');
         self::send($w, 'PC1', 'PC2', 'two');
@@ -103,6 +106,7 @@ final class WebmailLogicTest extends TestCase
     public function testAcknowledgementOfAnotherPhoneDeliversNothing(): void
     {
         $w = $this->webmail();
+        self::poll($w, 'PC2');
         self::send($w, 'PC1', 'PC2', 'for PC2');
         $a = self::poll($w, 'PC2');
         self::poll($w, 'PC3', $a->ack, self::T0, '10.0.0.3');
@@ -112,6 +116,7 @@ final class WebmailLogicTest extends TestCase
     public function testMailsComeOldestFirstAndAtMostTheBoundPerAnswer(): void
     {
         $w = $this->webmail(['mails_per_answer' => 2]);
+        self::poll($w, 'PC2');
         foreach (['m1', 'm2', 'm3', 'm4', 'm5'] as $i => $s) {
             self::send($w, 'PC' . (9 - $i), 'PC2', $s, 'b', self::T0 + $i, '10.0.1.' . $i);
         }
@@ -165,7 +170,8 @@ final class WebmailLogicTest extends TestCase
         self::send($w, 'PC1', 'PC2', 'secret', 'b', self::T0, '10.0.0.1');
 
         $intruder = $w->handle(['from' => 'PC2', 'to' => 'PC1', 'subject' => 'forged'], '10.0.0.66', self::T0);
-        $this->assertSame($served ? ['secret'] : [], self::subjects($intruder));
+        // A refused PC gets only the notice about its name.
+        $this->assertSame($served ? ['secret'] : ['名前「PC2」は使えません'], self::subjects($intruder));
         $this->assertSame($served, $intruder->sent);
         $this->assertSame($served ? [] : ['「PC2」は別のパソコンが使っている名前です。この画面ではメールを送ることも読むこともできません。'],
             $intruder->messages);
@@ -200,12 +206,16 @@ final class WebmailLogicTest extends TestCase
         $a = $w->handle(['from' => 'PC1'] + $case, '10.0.0.1', self::T0);
         $this->assertFalse($a->sent);
         $this->assertSame([$message], $a->messages);
-        $this->assertSame(0, (int) $this->db->one('SELECT COUNT(*) AS n FROM kurivo_mails')['n']);
+        $this->assertSame(0, (int) $this->db->one("SELECT COUNT(*) AS n FROM kurivo_mails WHERE sender <> 'kurivo-server'")['n']);
+        // The refusal comes back as a returned mail in the answer to the send.
+        $this->assertSame(['kurivo-server'], array_column($a->mails, 'sender'));
+        $this->assertStringContainsString('理由: ' . str_replace('メールは送っていません。', '', $message), $a->mails[0]['body']);
     }
 
     public function testFieldsAtTheirBoundsAreSentWhole(): void
     {
         $w = $this->webmail(['max_subject_length' => 5, 'max_body_length' => 8, 'max_name_length' => 6]);
+        self::poll($w, 'PC2345');
         $this->assertTrue(self::send($w, 'PC1', 'PC2345', 'あいうえお', "1234\r\n78")->sent);
         $got = self::poll($w, 'PC2345')->mails[0];
         $this->assertSame(['あいうえお', "1234\n78"], [$got['subject'], $got['body']]);

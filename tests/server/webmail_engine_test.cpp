@@ -24,8 +24,20 @@
 
 #include <memory>
 #include <unistd.h>
+#include <unicode/uchar.h>
 
 namespace {
+
+// Every default-ignorable and format code point, as ICU knows them.
+QList<char32_t> Invisibles()
+{
+    QList<char32_t> cps;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || u_charType(UChar32(c)) == U_FORMAT_CHAR)
+            cps << c;
+    }
+    return cps;
+}
 
 QString jsString(const QString &s)
 {
@@ -118,7 +130,9 @@ private slots:
         settingsFile_ = dir_.filePath(QStringLiteral("settings.ini"));
         QFile ini(settingsFile_);
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("dsn = \"sqlite:%1\"\ntimezone = \"Asia/Tokyo\"\n")
+        // Both views come from this one PC: names are not bound to it.
+        ini.write(QStringLiteral("dsn = \"sqlite:%1\"\ntimezone = \"Asia/Tokyo\"\nbind_sender = Off\n"
+                                 "max_subject_length = 200000\nmax_body_length = 200000\nmax_sends_per_minute = 100\n")
                       .arg(dir_.filePath(QStringLiteral("class.sqlite"))).toUtf8());
         ini.close();
 
@@ -257,13 +271,95 @@ private slots:
 
     void refusalStandsAfterTheLastRecord()
     {
-        QVERIFY(request(*sender_, {QStringLiteral("PC10"), QStringLiteral("PC2"),
-                                   QString(101, QChar(0x9577)), QStringLiteral("長い件名")}));
+        QVERIFY(request(*sender_, {QStringLiteral("PC10"), QStringLiteral("PC5"),
+                                   QStringLiteral("宛先まちがい"), QStringLiteral("本文")}));
         const QString text = phoneText(*sender_);
-        const QString message = QStringLiteral("件名が長すぎます（101文字、100文字まで）。メールは送っていません。");
+        const QString message = QStringLiteral("宛先「PC5」の携帯電話はこの授業にありません。メールは送っていません。");
         QVERIFY2(text.contains(message), qPrintable(text));
         QVERIFY(text.indexOf(message) > text.indexOf(QStringLiteral("#WebMailNameEnd#")));
-        QCOMPARE(keitai::ParseWebMailAnswer(text).Mails.size(), 0);
+        // The phone shows "sent" whatever the page says: the refusal comes back as mail.
+        const keitai::TWebMailAnswer got = keitai::ParseWebMailAnswer(text);
+        QCOMPARE(got.Mails.size(), 1);
+        QCOMPARE(got.Mails.first().Address, QStringLiteral("kurivo-server"));
+        QCOMPARE(got.Mails.first().Subject, QStringLiteral("届かなかったメール: 宛先まちがい"));
+        QVERIFY2(got.Mails.first().Body.contains(QStringLiteral("理由: 宛先「PC5」の携帯電話はこの授業にありません。")),
+                 qPrintable(got.Mails.first().Body));
+    }
+
+    // Markers split by each invisible character of Unicode, in subjects and
+    // bodies: the phone reads exactly the mails that were sent, and what it
+    // shows is what the server stored.
+    void invisibleCharactersCannotForgeAMail()
+    {
+        const QList<char32_t> cps = Invisibles();
+        QVERIFY(cps.contains(0x200B) && cps.contains(0xFEFF) && cps.contains(0xE0001));
+        const auto forge = [](char32_t cp) {
+            const QString c = QString::fromUcs4(&cp, 1);
+            return QStringLiteral("#%1s#spam_Mail#%1c#2024/01/01 00:00:00#c%1#偽物#c#http://x/#s%1#"
+                                  "#%1WebMailNameEnd#PC99#c%1#").arg(c);
+        };
+        const qsizetype chunk = 700;
+        qsizetype sent = 0;
+        for (qsizetype i = 0; i < cps.size(); i += chunk) {
+            QString text;
+            for (char32_t cp : cps.mid(i, chunk))
+                text += forge(cp);
+            QVERIFY(request(*sender_, {QStringLiteral("PC10"), QStringLiteral("PC2"), text, text}));
+            ++sent;
+        }
+        const QString before = js(*receiver_, QStringLiteral("document.forms[0].elements[4].value")).toString();
+        QVERIFY(request(*receiver_, {QStringLiteral("PC2"), QString(), QString(), QString(), before}));
+        const QString text = phoneText(*receiver_);
+        QVERIFY(!text.isEmpty());
+        const keitai::TWebMailAnswer got = keitai::ParseWebMailAnswer(text);
+        QCOMPARE(got.Addresses, QStringList({QStringLiteral("PC2"), QStringLiteral("PC10")}));
+        QCOMPARE(got.Mails.size(), sent);
+
+        const QJsonArray db = stored(QStringLiteral("PC2"))[QStringLiteral("mails")].toArray();
+        QVERIFY(db.size() >= sent);
+        for (qsizetype k = 0; k < sent; ++k) {
+            const QJsonObject row = db[db.size() - sent + k].toObject();
+            const QString subject = row[QStringLiteral("subject")].toString();
+            const QString body = row[QStringLiteral("body")].toString();
+            // Stored as the phones will hold it...
+            QCOMPARE(keitai::AnsiRoundTrip(subject), subject);
+            QCOMPARE(keitai::AnsiRoundTrip(body), body);
+            // ...and shown as stored, with only the markers' signs made fullwidth.
+            const keitai::TMailRec &m = got.Mails[k];
+            QCOMPARE(m.Address, QStringLiteral("PC10"));
+            QCOMPARE(QString(m.Subject).replace(QChar(0xFF03), QLatin1Char('#')), subject);
+            QCOMPARE(QString(m.Body).replace(QChar(0xFF03), QLatin1Char('#')), body);
+        }
+        QVERIFY(request(*receiver_, {QStringLiteral("PC2")}));
+        QCOMPARE(keitai::ParseWebMailAnswer(phoneText(*receiver_)).Mails.size(), 0);
+    }
+
+    // The server's cleaning of each character, set against the phone's own
+    // code page round trip over the whole of Unicode: what the server keeps
+    // is exactly what a phone would show, and control characters go.
+    void serverKeepsEachCharacterAsThePhoneShowsIt()
+    {
+        QProcess clean;
+        clean.start(QStringLiteral(KURIVO_PHP), {QStringLiteral(KURIVO_TEST_SUPPORT "/clean_each.php")});
+        QVERIFY(clean.waitForFinished(60000));
+        QCOMPARE(clean.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(clean.readAllStandardOutput()).split(QLatin1Char('\n'));
+        qsizetype at = 0;
+        QStringList wrong;
+        for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+            if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0x0A || cp == 0x0D)
+                continue;
+            QVERIFY(at < lines.size());
+            const QString in = QString::fromUcs4(&cp, 1);
+            const bool control = u_charType(UChar32(cp)) == U_CONTROL_CHAR && cp != 0x09;
+            const QString expected = control ? QString() : keitai::AnsiRoundTrip(in);
+            if (lines[at] != expected && wrong.size() < 20)
+                wrong << QStringLiteral("U+%1 -> \"%2\", the phone shows \"%3\"")
+                             .arg(quint32(cp), 4, 16, QLatin1Char('0')).arg(lines[at], expected);
+            ++at;
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+        QCOMPARE(lines.size(), at + 1); // the last line end
     }
 };
 

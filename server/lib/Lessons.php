@@ -1,0 +1,82 @@
+<?php
+declare(strict_types=1);
+
+namespace Kurivo;
+
+/**
+ * Lessons and the phone names held in them. A lesson ends when no phone has
+ * been served for lesson_idle_minutes, or when the teacher starts a new one;
+ * a request without a phone name (the page loaded at start-up, a stray
+ * browser) does not keep it alive.
+ */
+final class Lessons
+{
+    /**
+     * The lesson now running; a new one begins when the last has been idle
+     * too long. $settings defaults to the server's settings file.
+     */
+    public static function current(Store $db, int $now, ?Settings $settings = null): int
+    {
+        $idle = max(1, ($settings ?? Settings::load())->int('lesson_idle_minutes')) * 60;
+        $row = self::latest($db);
+        if ($row === null || $now - (int) $row['last_seen'] > $idle) {
+            // Phones arriving together must not each start a lesson: the first
+            // one starts it, the others find it once they get the lock.
+            if (method_exists($db, 'lock')) {
+                $db->lock('lesson');
+                $row = self::latest($db);
+            }
+            if ($row === null || $now - (int) $row['last_seen'] > $idle) {
+                return self::startNew($db, $now);
+            }
+        }
+        return (int) $row['id'];
+    }
+
+    /** A new lesson, with no names and no mail; the phones' next polls join it. */
+    public static function startNew(Store $db, int $now): int
+    {
+        return $db->insert('INSERT INTO kurivo_lessons (started_at, last_seen) VALUES (?, ?)', [$now, $now]);
+    }
+
+    /** A phone of the lesson was served. */
+    public static function keepAlive(Store $db, int $lessonId, int $now): void
+    {
+        $db->run('UPDATE kurivo_lessons SET last_seen = ? WHERE id = ? AND last_seen < ?', [$now, $lessonId, $now]);
+    }
+
+    /**
+     * Frees a name: the next PC that polls with it takes it, with the mail
+     * still waiting for it, and a PC refused under it may be told again.
+     * False when no PC held the name.
+     */
+    public static function releaseName(Store $db, int $lessonId, string $name): bool
+    {
+        $gone = $db->run('DELETE FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$lessonId, $name])->rowCount();
+        $db->run('DELETE FROM kurivo_refused WHERE lesson_id = ? AND name = ?', [$lessonId, $name]);
+        return $gone > 0;
+    }
+
+    /**
+     * The phones of the lesson, in the address list's order (PC2 before PC10).
+     *
+     * @return list<array{name: string, address: string, last_seen: int}>
+     */
+    public static function phones(Store $db, int $lessonId): array
+    {
+        $phones = array_map(
+            static fn (array $r): array => ['name' => (string) $r['name'], 'address' => (string) $r['address'],
+                                            'last_seen' => (int) $r['last_seen']],
+            $db->all('SELECT name, address, last_seen FROM kurivo_phones WHERE lesson_id = ?', [$lessonId])
+        );
+        usort($phones, static fn (array $a, array $b): int
+            => strnatcasecmp($a['name'], $b['name']) ?: strcmp($a['name'], $b['name']));
+        return $phones;
+    }
+
+    /** @return array{id: int|string, last_seen: int|string}|null */
+    private static function latest(Store $db): ?array
+    {
+        return $db->one('SELECT id, last_seen FROM kurivo_lessons ORDER BY id DESC LIMIT 1');
+    }
+}

@@ -109,7 +109,7 @@
       // In the lessons' order, coloured by lesson, with the lesson's name on hover.
       state.steps.forEach(function (s) {
         if (p.steps.indexOf(s.key) < 0) { return; }
-        var chip = el('li', 'chip ' + s.key.split('_')[0], s.label);
+        var chip = el('li', 'chip l-' + s.key.split('_')[0], s.label);
         chip.title = s.lesson;
         ul.appendChild(chip);
       });

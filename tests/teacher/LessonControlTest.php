@@ -188,4 +188,36 @@ final class LessonControlTest extends TestCase
         self::assertSame([0, 1], [$tiles['PC2']['sent'], $tiles['PC2']['received']]);
         self::assertSame([1, 0], [$tiles['PC3']['sent'], $tiles['PC3']['received']]);
     }
+    /** @return array<string, array{string, ?string}> */
+    public static function senders(): array
+    {
+        return [
+            'the teacher' => ['先生', null],
+            'a scenario\'s sender' => ['当選事務局', null],
+            'a pupil\'s name' => ['PC3', '生徒の携帯の名前'],
+            'a pupil\'s name in fullwidth' => ['ＰＣ３', '生徒の携帯の名前（PC3）'],
+            'the spam lesson\'s sender' => ['spam_Mail', '差出人に使えません'],
+            'the server\'s notices' => ['kurivo-server', '差出人に使えません'],
+            'a marker sign' => ['先生#c', '使えない文字'],
+            'an invisible character' => ["先\u{200B}生", '使えない文字'],
+            'too long' => [str_repeat('先', 16), '長すぎます'],
+            'empty' => ['  ', '名前を入れてください'],
+        ];
+    }
+
+    /** @dataProvider senders */
+    public function testTheTeachersSenderNameMustNotPassForAnotherOrBreakTheList(string $sender, ?string $refusal): void
+    {
+        $this->poll('PC2', 100);
+        $this->poll('PC3', 100);
+        try {
+            $this->actions(101)->send($sender, ['PC2'], '件名', '本文');
+            self::assertNull($refusal, 'sent although it should not be');
+            self::assertSame([$sender], array_column($this->webmail->handle(['from' => 'PC2'], 'addr-PC2', 102)->mails, 'sender'));
+        } catch (Refused $e) {
+            self::assertNotNull($refusal, $e->getMessage());
+            self::assertStringContainsString($refusal, $e->getMessage());
+            self::assertNull($this->db->one('SELECT id FROM kurivo_mails'));
+        }
+    }
 }

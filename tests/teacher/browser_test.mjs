@@ -61,6 +61,18 @@ test('the teacher runs a lesson in Chromium', { timeout: 120000 }, async () => {
     assert.match(text, /^番号,送信時刻,差出人,宛先,件名,本文,届いた時刻\r\n/);
     assert.match(text, /,先生,PC2,授業を始めます,/);
 
+    // The projector's summary: the chart is drawn, the names stay hidden until asked for.
+    const summary = await context.newPage();
+    summary.on('pageerror', (e) => problems.push(String(e)));
+    await summary.goto(server.base + 'teacher/summary.php');
+    await summary.waitForFunction(() => window.Chart && Chart.getChart('chart') && Chart.getChart('chart').data.labels.length > 0);
+    assert.equal(await summary.locator('#who').isVisible(), false);
+    await poll(server.base, 'PC2', '127.0.0.2', { to: 'spam_Mail', subject: '登録', body: '無料会員登録' });
+    await summary.click('#names');
+    await summary.locator('#who', { hasText: '登録メールを送った（1人）' }).waitFor({ timeout: 10000 });
+    assert.match(await summary.locator('#who').innerText(), /PC2/);
+    await summary.close();
+
     // A new lesson, after the confirmation: no phones, no mails.
     await page.click('[data-tab=run]');
     let asked = '';

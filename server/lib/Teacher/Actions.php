@@ -4,6 +4,7 @@ declare(strict_types=1);
 namespace Kurivo\Teacher;
 
 use Kurivo\MailText;
+use Kurivo\Names;
 use Kurivo\Settings;
 use Kurivo\SpamReplies;
 use Kurivo\Store;
@@ -14,9 +15,6 @@ use Kurivo\Store;
  */
 final class Actions
 {
-    /** Names the server itself sends from; the teacher may not borrow them. */
-    private const RESERVED = [SpamReplies::SENDER, 'kurivo-server'];
-
     public function __construct(
         private readonly Store $db,
         private readonly Settings $settings,
@@ -28,7 +26,7 @@ final class Actions
     /** @param list<string> $to */
     public function send(string $sender, array $to, string $subject, string $body): string
     {
-        $sender = trim(MailText::clean($sender));
+        $sender = self::asSent($sender);
         $subject = MailText::clean($subject);
         $body = MailText::clean($body);
         return $this->db->transaction(function () use ($sender, $to, $subject, $body): string {
@@ -50,7 +48,7 @@ final class Actions
         if ($s === null) {
             throw new Refused('そのシナリオメールはありません。');
         }
-        $sender = trim(MailText::clean($sender)) ?: $s['sender'];
+        $sender = self::asSent($sender) ?: $s['sender'];
         return $this->db->transaction(function () use ($s, $sender, $to, $base): string {
             $lesson = $this->lessonId();
             $to = $this->recipients($lesson, $to, $sender);
@@ -167,6 +165,12 @@ final class Actions
         return array_values($to);
     }
 
+    /** A name is judged as typed: one the phones would show otherwise is refused, not mended. */
+    private static function asSent(string $name): string
+    {
+        return trim(mb_scrub($name, 'UTF-8'), " \t\n\r");
+    }
+
     /** @param list<string> $phones */
     private function checkSender(string $sender, array $phones): void
     {
@@ -177,13 +181,18 @@ final class Actions
         if (mb_strlen($sender) > $max) {
             throw new Refused("差出人の名前が長すぎます（{$max}文字まで）。");
         }
-        if (str_contains($sender, '#') || preg_match('/[\x00-\x1F\x7F]/', $sender)
-            || $sender === trim(MailText::NAMES_END, '#') || in_array($sender, self::RESERVED, true)) {
+        // The phones show a sender as they show a phone name: the same rules hold.
+        $problem = Names::problem($sender, $max, '差出人');
+        if ($problem !== null) {
+            throw new Refused($problem);
+        }
+        if (in_array($sender, Names::RESERVED, true) || Names::lookAlikeOf($sender, Names::RESERVED) !== null) {
             throw new Refused("「{$sender}」は差出人に使えません。");
         }
-        if (in_array($sender, $phones, true)) {
-            // Answers would land on the pupil's phone instead of the teacher's list.
-            throw new Refused("「{$sender}」は生徒の携帯の名前です。ほかの名前にしてください。");
+        $pupil = in_array($sender, $phones, true) ? $sender : Names::lookAlikeOf($sender, $phones);
+        if ($pupil !== null) {
+            // A mail would pass for the pupil's own.
+            throw new Refused("「{$sender}」は生徒の携帯の名前（{$pupil}）と見分けがつきません。ほかの名前にしてください。");
         }
     }
 

@@ -1,7 +1,10 @@
 // How fast the phone turns a webmail answer into mail: answers of 0, 100,
 // 1000 and 2001 records, parsed as the phone parses them (the code-page
-// round trip, then the cut), the cut alone, and beside them a plain scan of
-// the same text for the three markers, which no parse can beat. Medians.
+// round trip, then the cut), the round trip and the cut alone, and beside
+// them a plain scan of the same text for the three markers. The four are
+// timed in turn within each run, so a busy moment of the machine falls on all
+// of them; the figures are medians over the runs, parse/scan the median of
+// the runs' ratios.
 #include "ansistring.h"
 #include "answerparse.h"
 
@@ -43,38 +46,47 @@ qsizetype ScanMarkers(QStringView text)
 }
 
 template <class F>
-double MedianMicros(int runs, F &&f)
+double Micros(F &&f)
 {
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        times.push_back(double(t.nsecsElapsed()) / 1000.0);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1000.0;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace
 
 int main()
 {
-    std::printf("%-8s %10s %12s %12s %10s %10s %10s %10s\n", "records", "chars", "parse us", "records/s",
-                "MB/s", "cut us", "scan us", "parse/scan");
+    // The round trip's table is made on first use, once per process.
+    const double table = Micros([] { (void)AnsiRoundTrip(u"表"_qs); });
+    std::printf("round-trip table made in %.0f us on first use\n\n", table);
+
+    std::printf("%-8s %10s %12s %12s %10s %10s %10s %10s %10s\n", "records", "chars", "parse us", "records/s",
+                "MB/s", "trip us", "cut us", "scan us", "parse/scan");
     for (int records : {0, 100, 1000, 2001}) {
         const QString text = Answer(records);
-        const int runs = records >= 1000 ? 21 : 101;
+        const int runs = records >= 1000 ? 31 : 101;
         qsizetype sink = 0;
-        const double parse = MedianMicros(runs, [&] {
-            const TWebMailAnswer a = ParseWebMailAnswer(AnsiRoundTrip(text));
-            sink += a.Mails.size();
-        });
-        const double cut = MedianMicros(runs, [&] { sink += ParseWebMailAnswer(text).Mails.size(); });
-        const double scan = MedianMicros(runs, [&] { sink += ScanMarkers(text); });
+        std::vector<double> parse, trip, cut, scan, ratio;
+        for (int r = 0; r < runs; ++r) {
+            parse.push_back(Micros([&] { sink += ParseWebMailAnswer(AnsiRoundTrip(text)).Mails.size(); }));
+            trip.push_back(Micros([&] { sink += AnsiRoundTrip(text).size(); }));
+            cut.push_back(Micros([&] { sink += ParseWebMailAnswer(text).Mails.size(); }));
+            scan.push_back(Micros([&] { sink += ScanMarkers(text); }));
+            ratio.push_back(parse.back() / scan.back());
+        }
+        const double p = Median(parse);
         const double mb = double(text.size()) * 2 / 1e6; // UTF-16 bytes
-        std::printf("%-8d %10lld %12.1f %12.0f %10.1f %10.1f %10.1f %10.1f\n", records, (long long)text.size(),
-                    parse, records ? records / (parse / 1e6) : 0.0, mb / (parse / 1e6), cut, scan, parse / scan);
+        std::printf("%-8d %10lld %12.1f %12.0f %10.1f %10.1f %10.1f %10.1f %10.2f\n", records,
+                    (long long)text.size(), p, records ? records / (p / 1e6) : 0.0, mb / (p / 1e6),
+                    Median(trip), Median(cut), Median(scan), Median(ratio));
         if (sink < 0)
             return 1;
     }

@@ -18,7 +18,10 @@ QByteArray ToAnsi(QStringView text);
 QString FromAnsi(QByteArrayView bytes);
 
 // What is left of a text after it has been held in the code page: every
-// character the code page cannot represent is replaced.
+// character the code page cannot represent is replaced. The same as
+// FromAnsi(ToAnsi(text)), looked up per unit in a table made from the
+// converter on first use (about 10 ms once), and returning the text itself
+// when nothing changes.
 QString AnsiRoundTrip(const QString &text);
 
 } // namespace keitai

@@ -8,6 +8,23 @@ constexpr QStringView FieldEnd = u"#c#";
 constexpr QStringView RecordEnd = u"#s#";
 constexpr qsizetype None = -1;
 
+// The first occurrence of a marker at or after `from`. Every marker starts
+// with '#', which is rare in mail text: looking for that one character is a
+// vectorised search, several times faster than a search for the whole marker.
+qsizetype FindMarker(QStringView text, QStringView marker, qsizetype from)
+{
+    const qsizetype last = text.size() - marker.size();
+    while (from <= last) {
+        from = text.indexOf(marker.front(), from);
+        if (from == None || from > last)
+            return None;
+        if (text.sliced(from, marker.size()) == marker)
+            return from;
+        ++from;
+    }
+    return None;
+}
+
 // The first occurrence of a marker at or after a position that only moves
 // forward. The last answer is remembered, so every character of the text is
 // scanned at most once per marker, however the cuts fall.
@@ -21,7 +38,7 @@ public:
         if (m_searchedFrom != None && from >= m_searchedFrom && (m_found == None || m_found >= from))
             return m_found;
         m_searchedFrom = from;
-        m_found = from > m_text.size() ? None : m_text.indexOf(m_marker, from);
+        m_found = FindMarker(m_text, m_marker, from);
         return m_found;
     }
 
@@ -52,7 +69,7 @@ QString Cut(QStringView text, qsizetype &pos, MarkerCursor &marker, qsizetype ma
 TWebMailAnswer ParseWebMailAnswer(QStringView text)
 {
     TWebMailAnswer answer;
-    const qsizetype nameEnd = text.indexOf(NameEnd);
+    const qsizetype nameEnd = FindMarker(text, NameEnd, 0);
 
     // The address section: entries each followed by "#c#", up to the first
     // empty entry; what follows the last "#c#" is no entry.
@@ -60,7 +77,7 @@ TWebMailAnswer ParseWebMailAnswer(QStringView text)
         const QStringView section = text.first(nameEnd);
         qsizetype pos = 0;
         for (;;) {
-            const qsizetype at = section.indexOf(FieldEnd, pos);
+            const qsizetype at = FindMarker(section, FieldEnd, pos);
             if (at == None || at == pos)
                 break;
             answer.Addresses.append(section.sliced(pos, at - pos).toString());

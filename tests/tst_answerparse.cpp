@@ -1,6 +1,11 @@
 #include "answerparse.h"
 
+#include "ansistring.h"
+
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <limits>
 
 using namespace keitai;
 
@@ -81,17 +86,73 @@ private slots:
         QCOMPARE(Flat(answer.Mails), mails);
     }
 
-    void manyRecordsWithoutFieldMarkers()
+    // The parse as the phone runs it (round trip, then the cut) must take time
+    // in proportion to the answer: the time for ten times the text, over the
+    // time for the text, is about 10 when it does and about 100 when some
+    // step rescans or copies what is left of the text. The threshold of 30
+    // lies near the middle (on a log scale) of the two, a factor of three
+    // from each (linear measured 9 to 13 here). Each figure is the fastest of
+    // up to seven runs taken in turn, so a busy moment of the machine does
+    // not turn linear into a fail.
+    void timeGrowsLinearly_data()
     {
-        // Every cut misses its "#c#": the parse must still end and stay
-        // linear (this answer would take minutes if each cut rescanned).
-        QString text = u"#WebMailNameEnd#"_qs;
-        for (int i = 0; i < 200000; ++i)
-            text += u"x#s#"_qs;
-        const TWebMailAnswer answer = ParseWebMailAnswer(text);
-        QVERIFY(answer.Mails.size() > 0);
-        for (const TMailRec &m : answer.Mails)
-            QVERIFY(m.Address.isEmpty() && m.Date.isEmpty() && m.Subject.isEmpty());
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("mailsPerUnit");
+        QTest::addColumn<int>("units");
+
+        const QString mail = u"PC07#c#2026/12/21 10:00:00#c#明日の持ち物#c#"
+                             "こんにちは。明日は教科書とノートを持ってきてください。\n"
+                             "http://192.168.1.10/lesson/index.php#s#"_qs;
+        QTest::newRow("mails as the server writes them") << u"PC01#c#PC02#c##WebMailNameEnd#"_qs << mail << 1 << 1000;
+        // Every cut misses its "#c#" (each costing two characters), so each
+        // looks at the whole rest.
+        QTest::newRow("records without field markers") << u"#WebMailNameEnd#"_qs << u"abcdefgh#s#"_qs << 1 << 2000;
+        QTest::newRow("no name end, records without field markers")
+            << u"0123456789abcde"_qs << u"abcdefgh#s#"_qs << 1 << 2000;
+        // Many a "#" that starts no marker.
+        QTest::newRow("hashes that are no markers")
+            << u"#WebMailNameEnd#"_qs << u"#a#c##b#c#d#s##s##c#本文###s#"_qs << 1 << 2000;
+        QTest::newRow("a long address list") << QString() << u"PC0001#c#"_qs << 0 << 3000;
+        // Characters the code page changes or lacks, in every field.
+        QTest::newRow("characters the code page rewrites")
+            << u"#WebMailNameEnd#"_qs << u"PC\u301C#c#\U0001F600#c#\uD55C\u2212#c#本文\u00A5\U00020B9F#s#"_qs << 1 << 2000;
+    }
+    void timeGrowsLinearly()
+    {
+        QFETCH(QString, head);
+        QFETCH(QString, unit);
+        QFETCH(int, mailsPerUnit);
+        QFETCH(int, units);
+        const QString small = head + unit.repeated(units), big = head + unit.repeated(10 * units);
+
+        qsizetype smallMails = 0, bigMails = 0;
+        const auto parse = [](const QString &text, qsizetype &mails) {
+            QElapsedTimer clock;
+            clock.start();
+            const TWebMailAnswer answer = ParseWebMailAnswer(AnsiRoundTrip(text));
+            const qint64 ns = clock.nsecsElapsed();
+            mails = answer.Mails.size();
+            return ns;
+        };
+        // Untimed: the first round trip makes its table, and the first large
+        // parse lets the allocator grow its heap.
+        parse(small, smallMails);
+        parse(big, bigMails);
+        qint64 smallNs = std::numeric_limits<qint64>::max(), bigNs = smallNs;
+        // A parse gone quadratic takes seconds a run: two runs tell then.
+        QElapsedTimer spent;
+        spent.start();
+        for (int run = 0; run < 7 && (run < 2 || spent.elapsed() < 2000); ++run) {
+            smallNs = qMin(smallNs, parse(small, smallMails));
+            bigNs = qMin(bigNs, parse(big, bigMails));
+        }
+        QCOMPARE(smallMails, qsizetype(mailsPerUnit) * units);
+        QCOMPARE(bigMails, qsizetype(mailsPerUnit) * units * 10);
+        const double ratio = double(bigNs) / double(qMax<qint64>(smallNs, 1));
+        qInfo("%s: %.0f us for %lld characters, %.0f us for ten times as many: ratio %.1f", QTest::currentDataTag(),
+              smallNs / 1e3, (long long)small.size(), bigNs / 1e3, ratio);
+        QVERIFY2(ratio < 30, qPrintable(QStringLiteral("ten times the text took %1 times as long").arg(ratio)));
     }
 };
 

@@ -74,10 +74,10 @@ void TForm1::NetKey()
 
 const TMailRec &TForm1::SelectedMail(const TMailBox &box) const
 {
-    // Positions count on the list itself, which may lag the box; without a
-    // selection there is no mail.
-    const int position = ListBox1->ItemIndex();
-    return position < 0 ? NoMail : RecordAtPosition(box, ListBox1->count(), position);
+    // The mail the selected entry names, though the list may lag the box;
+    // without a selection, or once the box no longer holds it, no mail.
+    const int index = IndexOfSerial(box, SelectedSerial());
+    return index < 0 ? NoMail : box[index];
 }
 
 void TForm1::ListNewestFirst(const TMailBox &box)

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidgetItem>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -142,16 +143,26 @@ void TForm1::ShowComposer()
 void TForm1::FillList(const TMailBox &box)
 {
     ListBox1->clear();
-    for (int i = box.Count - 1; i >= 0; --i)
-        ListBox1->addItem(box[i].Subject);
+    for (int i = box.Count - 1; i >= 0; --i) {
+        // Each entry knows its mail, whatever the box does after the fill.
+        auto *entry = new QListWidgetItem(box[i].Subject);
+        entry->setData(Qt::UserRole, box.Serials[i]);
+        ListBox1->addItem(entry);
+    }
     ShowNoMailNote(ListBox1, box.Count == 0);
+}
+
+quint64 TForm1::SelectedSerial() const
+{
+    const int position = ListBox1->ItemIndex();
+    const QListWidgetItem *entry = position < 0 ? nullptr : ListBox1->item(position);
+    return entry ? entry->data(Qt::UserRole).toULongLong() : 0;
 }
 
 void TForm1::ShowMail(const TMailBox &box)
 {
-    // Positions map through the entries the list shows, not the box's count:
-    // mail that arrived after the list was filled has no entry yet, and the
-    // pupil must see the mail whose subject is selected.
+    // The pupil must see the mail whose subject is selected, whatever arrived
+    // or was dropped after the list was filled.
     const TMailRec &mail = SelectedMail(box);
     const bool received = &box == &RecvBox;
     lblMailAddress->setText((received ? QStringLiteral("差出人 ") : QStringLiteral("宛先 ")) +
@@ -192,11 +203,13 @@ void TForm1::DeleteMail()
         return;
     }
 
-    // The list may lag mail that arrived after it was filled: the entry the
-    // pupil sees selected is what goes, never a mail the list does not show.
-    const int entries = ListBox1->count();
-    const int unlisted = box->Count - entries;
-    RemoveMail(*box, IndexAtPosition(entries, position));
+    // The list may lag the box (mail that arrived after it was filled, or the
+    // oldest mail dropped from a full box): the mail the selected entry names
+    // is what goes, never another.
+    const int index = IndexOfSerial(*box, SelectedSerial());
+    if (index < 0)
+        return;
+    RemoveMail(*box, index);
     FillList(*box);
 
     if (box->Count == 0) {
@@ -209,9 +222,9 @@ void TForm1::DeleteMail()
         return;
     }
 
-    // The refilled list shows the unlisted mail on top; the selection still
-    // moves to the mail that followed the removed one.
-    ListBox1->SetItemIndex(PositionAfterRemoval(position + std::max(unlisted, 0), box->Count));
+    // The next older mail, or the new oldest when the oldest went; the
+    // refilled list shows it at this position.
+    ListBox1->SetItemIndex(PositionAfterRemoval(box->Count - index, box->Count));
     ShowMail(*box);
 }
 

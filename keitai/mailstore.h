@@ -2,6 +2,7 @@
 // The phone's two mailboxes, in memory only. A box keeps its mails oldest
 // first; the mail lists show them newest first.
 #include <QString>
+#include <QtGlobal>
 
 #include <array>
 
@@ -25,6 +26,11 @@ struct TMailBox
     // every later slot holds the empty record. Allocated once with the box.
     std::array<TMailRec, MailBoxSlots> Slots;
     int Count = 0;
+    // Each mail's number, given when it is appended and never reused, so that
+    // a list filled earlier still finds the mail an entry shows after the box
+    // has dropped or moved mails. Ascending with the index.
+    std::array<quint64, MailBoxSlots> Serials{};
+    quint64 LastSerial = 0;
 
     const TMailRec &operator[](int index) const { return Slots[index]; }
 };
@@ -45,6 +51,9 @@ inline int IndexAtPosition(int entries, int position) { return entries - 1 - pos
 // The record at list position p of a list of n entries; the empty record when
 // that maps outside the slots in use.
 const TMailRec &RecordAtPosition(const TMailBox &box, int entries, int position);
+
+// The box index of the mail with this serial, or -1 when the box no longer holds it.
+int IndexOfSerial(const TMailBox &box, quint64 serial);
 
 // The list position to select after removing the mail at position p, given
 // the box's new count c (c >= 1): the next older mail, or the new oldest.

@@ -15,6 +15,9 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,11 +50,18 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
 
     // Every answer of the webmail page is read when its load completes.
     WebBrowser2->Engine()->WatchDocument({QStringLiteral("MailSend")});
+    RequestTimeout = new QTimer(this);
+    RequestTimeout->setSingleShot(true);
+    CreateSignalMark();
     Connect();
     setMouseTracking(true);
     for (QObject *child : children())
         if (child->isWidgetType())
             child->installEventFilter(this);
+    // A new address list waits while the pupil is in the middle of the
+    // recipient: an open drop-down or an input method composing.
+    ComboBoxMail->lineEdit()->installEventFilter(this);
+    ComboBoxMail->view()->window()->installEventFilter(this);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().topLeft());
     SetAccessibleNames(*this);
@@ -126,6 +136,27 @@ void TForm1::Connect()
     on(Timer3, &QTimer::timeout, &TForm1::Timer3Timer);
     on(WebBrowser1, &TWebBrowser::NavigateComplete2, &TForm1::WebBrowser1NavigateComplete2);
     on(WebBrowser2, &TWebBrowser::NavigateComplete2, &TForm1::WebBrowser2NavigateComplete2);
+    on(RequestTimeout, &QTimer::timeout, &TForm1::RequestTimeoutTimer);
+}
+
+void TForm1::CreateSignalMark()
+{
+    // "圏外" over the status bar's antenna bars, as a phone shows lost signal.
+    // The bars stand 22 to 58 pixels into the status-bar picture.
+    lblSignal = new QLabel(QStringLiteral("圏外"), this);
+    lblSignal->setObjectName(QStringLiteral("lblSignal"));
+    lblSignal->setGeometry(Image2->x() + 21, Image2->y() + 5, 38, 28);
+    lblSignal->setAlignment(Qt::AlignCenter);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(15);
+    font.setBold(true);
+    lblSignal->setFont(font);
+    QPalette palette = lblSignal->palette();
+    palette.setColor(QPalette::Window, QColor(214, 218, 226));
+    palette.setColor(QPalette::WindowText, QColor(44, 50, 64));
+    lblSignal->setPalette(palette);
+    lblSignal->setAutoFillBackground(true);
+    lblSignal->hide();
 }
 
 void TForm1::SetColor(const QString &name)
@@ -164,10 +195,15 @@ void TForm1::FormCreate()
         const QString line = ReadFirstLine(QStringLiteral("url.txt"));
         HomeURL = line;
         WebBrowser1->Navigate(HomeURL);
-        if (const std::optional<QString> webMailURL = DeriveWebMailURL(HomeURL))
+        if (const std::optional<QString> webMailURL = DeriveWebMailURL(HomeURL)) {
             WebBrowser2->Navigate(*webMailURL);
-        else
+            // Kept for loading the page again after a failed answer.
+            WebMailURL = *webMailURL;
+            Request = TWebMailRequest::Load;
+            RequestTimeout->start(RequestTimeoutMs);
+        } else {
             Timer1->stop();
+        }
     } catch (...) {
         Timer1->stop();
         throw;
@@ -176,13 +212,23 @@ void TForm1::FormCreate()
     PhoneName = WinApi().GetComputerName();
 }
 
+void TForm1::RequestTimeoutTimer()
+{
+    // No answer in a minute: the page is loaded again before the next request.
+    m_pageStale = true;
+    SetInService(false, QStringLiteral("サーバーから返事がありません"));
+    RequestDone(false);
+}
+
 THitTest TForm1::WMNCHitTest()
 {
     const QPoint client = mapFromGlobal(WinApi().GetCursorPos());
     const THitTest result =
         WinApi().LeftButtonDown() && client.y() < height() ? HTCAPTION : HTCLIENT;
-    RestTop = y();
-    RestLeft = x();
+    // During a shake the window stands off its rest position by the shake's
+    // offset; the rest position is where the pupil put it.
+    RestTop = y() - m_shakeOffset.y();
+    RestLeft = x() - m_shakeOffset.x();
     return result;
 }
 
@@ -257,6 +303,22 @@ void TForm1::showEvent(QShowEvent *event)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ComboBoxMail->lineEdit() || watched == ComboBoxMail->view()->window()) {
+        bool done = false;
+        if (event->type() == QEvent::InputMethod) {
+            const bool was = m_composing;
+            m_composing = !static_cast<QInputMethodEvent *>(event)->preeditString().isEmpty();
+            done = was && !m_composing;
+        } else if (event->type() == QEvent::Hide || event->type() == QEvent::FocusOut) {
+            done = true;
+        }
+        // After the event has been handled, so that the field is left as it is.
+        if (done && m_pendingAddresses)
+            QTimer::singleShot(0, this, [this] {
+                if (!AddressFieldBusy())
+                    ApplyPendingAddresses();
+            });
+    }
     if (watched->parent() == this) {
         switch (event->type()) {
         case QEvent::Move:

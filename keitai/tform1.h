@@ -1,13 +1,17 @@
 #pragma once
 // The phone's form: its controls, the state of the unit that lives as long
 // as the program, and the handlers the window system calls.
+#include "browserengine.h"
 #include "mailstore.h"
 
 #include <QPoint>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -68,6 +72,28 @@ public:
     int ShakeTicks = 0;
     int SendTicks = 0;
 
+    // The webmail page derived at start-up, kept so that the phone can load
+    // it again whenever WebBrowser2 holds no usable answer.
+    QString WebMailURL;
+    // What WebBrowser2 is loading for us: one request at a time.
+    enum class TWebMailRequest { None, Load, Poll, Send };
+    TWebMailRequest Request = TWebMailRequest::None;
+    // Ends a request whose answer never comes.
+    QTimer *RequestTimeout = nullptr;
+    static constexpr int RequestTimeoutMs = 60000;
+    // Mails the pupil sent that have not gone out yet, oldest first; they go
+    // by themselves as soon as the class server answers.
+    struct TUnsentMail
+    {
+        QString Recipient, Subject, Body;
+        bool Recorded = false; // already in SentBox (a send whose answer was lost)
+    };
+    QList<TUnsentMail> Unsent;
+    // Whether the class server answered the last request; shown in the
+    // status bar as a phone shows its signal.
+    bool InService = true;
+    QLabel *lblSignal = nullptr;
+
     // Start-up: throws at the failing step, the earlier steps staying done.
     void FormCreate();
 
@@ -93,10 +119,15 @@ public:
     // Every completed load of WebBrowser2: the answer parse.
     void WebBrowser2NavigateComplete2();
 
-    // Mail exchange: the poll and the send, and their timers.
+    // Mail exchange: the poll and the send, and their timers. Neither throws:
+    // when the class server cannot take a request the phone says so once and
+    // carries on from the mail in memory.
     void PollWebMail();
     void SendWebMail();
-    void Timer1Timer() { PollWebMail(); }
+    // The timed poll: skipped while a request is on its way, silent on failure.
+    void Timer1Timer();
+    // A request whose answer has not come within RequestTimeoutMs.
+    void RequestTimeoutTimer();
     void Timer2Timer();
     void Timer3Timer();
 
@@ -114,6 +145,7 @@ public:
     void lblButtonCenterClick() { OpenMailLink(); }
     void btnUpClick() { DeleteMail(); }
     void lblButtonUpClick() { DeleteMail(); }
+
 
     // The web screen: back (to the home page when there is no earlier page),
     // forward, and the spam trap on every completed load.
@@ -153,8 +185,39 @@ private:
     void ParkWebBrowser1();
     // The box into ListBox1 with its newest mail selected and shown.
     void ListNewestFirst(const TMailBox &box);
-    // The mail under ListBox1's selection, as the list shows it.
+    // The mail under ListBox1's selection, as the list shows it, and its serial
+    // (0 without a selection or for an entry that is not a mail).
     const TMailRec &SelectedMail(const TMailBox &box) const;
+    quint64 SelectedSerial() const;
+
+    // The webmail link (mailexchange.cpp).
+    void WantPoll(bool byPupil);
+    void PumpWebMail();
+    void StartWebMailLoad();
+    void SubmitPoll();
+    void SubmitSend(const TUnsentMail &mail);
+    void ReturnHiddenState();
+    void RequestDone(bool answered);
+    void SetInService(bool inService, const QString &cause = QString());
+    void TellPupilOnce();
+    void SetAddressList(const QStringList &addresses);
+    void CreateSignalMark();
+    void ApplyPendingAddresses();
+    bool AddressFieldBusy() const;
+
+    quint64 m_seenSerial = 0;          // the last WebBrowser2 document looked at
+    bool m_pollWanted = false;         // a poll waits for the link to be free
+    bool m_pageStale = false;          // the page must be loaded again before use
+    QList<TFormField> m_lastAnswer;    // the form of the last answer read
+    QList<QPair<int, QString>> m_returnState; // what the next request gives back
+    TUnsentMail m_sending;             // the mail of the send on its way
+    bool m_sendAnswered = false;       // the answer to the last send has loaded
+    bool m_sendHeld = false;           // the banner waits for that answer
+    QString m_trouble;                 // why the class server is out of reach
+    bool m_troubleTold = false;        // the pupil has been told in this outage
+    std::optional<QStringList> m_pendingAddresses;
+    bool m_composing = false;          // an input method is composing in the recipient
+    QPoint m_shakeOffset;              // where the shake has put the window from rest
 
     QString m_color;
     bool m_shapePending = false;

@@ -7,9 +7,15 @@
 #include "browserengine.h"
 #include "errors.h"
 #include "twebbrowser.h"
+#include "webmailanswer.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTimer>
+
+#include <utility>
 
 namespace keitai {
 namespace {
@@ -56,24 +62,98 @@ QString TForm1::ReadWebMailText()
 
 void TForm1::WebBrowser2NavigateComplete2()
 {
+    const TDocumentSnapshot page = WebBrowser2->Engine()->Document();
+    // One answer document is read once, however often its load is reported.
+    if (page.Serial != 0 && page.Serial == m_seenSerial)
+        return;
+    m_seenSerial = page.Serial;
+    const TWebMailRequest finished = Request;
+
+    // A load that failed, was stopped, or brought something other than a
+    // webmail answer is never read: it would empty the address list, or read
+    // the answer still in place a second time. The next request loads the
+    // webmail page again first.
+    if (!IsWebMailAnswer(page)) {
+        m_pageStale = true;
+        SetInService(false, WebMailTrouble(page));
+        RequestDone(false);
+        return;
+    }
+    m_pageStale = false;
+    QList<TFormField> fields = page.Fields;
+    m_returnState.clear();
+    if (finished == TWebMailRequest::Load) {
+        // A page loaded afresh knows nothing of the answer read last: what that
+        // answer asked to be given back goes with the next request, and stays
+        // remembered through further reloads.
+        m_returnState = HiddenStateToReturn(m_lastAnswer, fields);
+        for (const auto &[index, value] : m_returnState)
+            fields[index].Value = value;
+    }
+    m_lastAnswer = fields;
+    SetInService(true);
+
     const QString text = AnsiRoundTrip(ReadWebMailText());
     const TWebMailAnswer answer = ParseWebMailAnswer(text);
+    SetAddressList(answer.Addresses);
+    if (!answer.Mails.isEmpty()) {
+        // The alert is armed before the first mail is appended; its first tick
+        // comes after this handler has finished.
+        ShakeTicks = 0;
+        Timer2->setInterval(30);
+        Timer2->start();
+        for (const TMailRec &mail : answer.Mails)
+            AppendMail(RecvBox, mail);
+    }
+    RequestDone(true);
+    // A mail that waited, or a poll, goes right after the answer.
+    PumpWebMail();
+}
 
-    // Each answer replaces the drop-down list; the recipient being typed stays.
-    const QString typed = ComboBoxMail->currentText();
-    ComboBoxMail->clear();
-    ComboBoxMail->addItems(answer.Addresses);
-    ComboBoxMail->setEditText(typed);
+bool TForm1::AddressFieldBusy() const
+{
+    return ComboBoxMail->view()->isVisible() || m_composing;
+}
 
-    if (answer.Mails.isEmpty())
+void TForm1::SetAddressList(const QStringList &addresses)
+{
+    QStringList now;
+    for (int i = 0; i < ComboBoxMail->count(); ++i)
+        now << ComboBoxMail->itemText(i);
+    if (now == addresses) {
+        m_pendingAddresses.reset();
         return;
-    // The alert is armed before the first mail is appended; its first tick
-    // comes after this handler has finished.
-    ShakeTicks = 0;
-    Timer2->setInterval(30);
-    Timer2->start();
-    for (const TMailRec &mail : answer.Mails)
-        AppendMail(RecvBox, mail);
+    }
+    m_pendingAddresses = addresses;
+    if (!AddressFieldBusy())
+        ApplyPendingAddresses();
+}
+
+void TForm1::ApplyPendingAddresses()
+{
+    if (!m_pendingAddresses)
+        return;
+    const QStringList addresses = *std::exchange(m_pendingAddresses, std::nullopt);
+    // The recipient being typed is the pupil's: its text, cursor and
+    // selection (an inline completion, say) stand as they were.
+    QLineEdit *edit = ComboBoxMail->lineEdit();
+    const QString text = edit->text();
+    const int cursor = edit->cursorPosition();
+    const int selectionStart = edit->selectionStart();
+    const int selectionLength = edit->selectionLength();
+    const QSignalBlocker quiet(ComboBoxMail);
+    ComboBoxMail->clear();
+    ComboBoxMail->addItems(addresses);
+    ComboBoxMail->setEditText(text);
+    if (selectionStart >= 0 && selectionLength > 0) {
+        // Keep the selection's direction: the cursor stays at its end.
+        if (cursor == selectionStart)
+            edit->setSelection(selectionStart + selectionLength, -selectionLength);
+        else
+            edit->setSelection(selectionStart, selectionLength);
+    } else {
+        edit->setCursorPosition(cursor);
+    }
 }
 
 } // namespace keitai

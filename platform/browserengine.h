@@ -1,6 +1,7 @@
 #pragma once
 // What a phone browser needs of a web engine. The programs use the real
 // engine; logic tests put a scripted one in its place.
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,12 +14,29 @@ class QWidget;
 // asynchronously; the phone decides at once whether an operation can be done,
 // so it checks against this snapshot and sends its writes and clicks to the
 // page in order.
+struct TFormField
+{
+    QString Name;
+    QString Type;  // "text", "hidden", "textarea", ...
+    QString Value; // as the page gave it
+
+    bool operator==(const TFormField &) const = default;
+};
+
 struct TDocumentSnapshot
 {
     bool Loaded = false;          // a document has completed loading
     int FormElements = -1;        // elements of the first form; -1: no form
     QStringList Members;          // the watched members the document holds
     std::optional<QString> Text;  // innerText of the document element, if a string
+
+    // How the load that made this snapshot ended. A failed or stopped load
+    // may leave the previous document (or an error page) in place.
+    bool Failed = false;
+    int HttpStatus = 0;           // the answer's status when it was an HTTP error, else 0
+    QString Error;                // the engine's words for a failure
+    QList<TFormField> Fields;     // the first form's elements, in order
+    quint64 Serial = 0;           // one number per completed load, never reused
 
     bool HasMember(const QString &name) const { return Members.contains(name, Qt::CaseInsensitive); }
 };

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -63,6 +64,26 @@ TWebEngine::TWebEngine(QWidget *owner) : TBrowserEngine(owner), m_view(new QWebE
 {
     m_view->setPage(new QWebEnginePage(SharedProfile(), m_view));
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(m_view->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            m_httpStatus = 0;
+            m_error.clear();
+            m_stopped = false;
+            break;
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+            m_stopped = true;
+            m_error = QStringLiteral("読み込みが中断されました");
+            break;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+                m_httpStatus = info.errorCode();
+            m_error = info.errorString();
+            break;
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            break;
+        }
+    });
     connect(m_view, &QWebEngineView::loadFinished, this, &TWebEngine::LoadFinished);
 }
 
@@ -121,8 +142,9 @@ void TWebEngine::RunScript(const QString &script)
     m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
 }
 
-void TWebEngine::LoadFinished()
+void TWebEngine::LoadFinished(bool ok)
 {
+    const quint64 serial = ++m_loads;
     if (!m_watched) {
         emit NavigateComplete(m_view->url().toString());
         return;
@@ -133,21 +155,39 @@ void TWebEngine::LoadFinished()
   var found = [];
   for (var i = 0; i < members.length; i++)
     if (kurivoFind(members[i])) found.push(members[i]);
+  var fields = [];
+  if (form)
+    for (var j = 0; j < form.elements.length; j++) {
+      var e = form.elements[j];
+      fields.push({ name: String(e.name || ''), type: String(e.type || ''), value: String(e.value || '') });
+    }
   var root = document.documentElement;
   var text = root ? root.innerText : null;
-  return { elements: form ? form.elements.length : -1, members: found,
+  return { elements: form ? form.elements.length : -1, members: found, fields: fields,
            text: typeof text === 'string' ? text : null };
 })(%1))").arg(Literal(*m_watched));
     const QUrl url = m_view->url();
     const QPointer<TWebEngine> self(this);
-    m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, url](const QVariant &result) {
-        if (!self)
+    TDocumentSnapshot outcome;
+    outcome.Failed = !ok || m_stopped || m_httpStatus >= 400;
+    outcome.HttpStatus = m_httpStatus;
+    outcome.Error = m_error;
+    outcome.Serial = serial;
+    m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                  [self, url, outcome](const QVariant &result) mutable {
+        // A later load has finished meanwhile: its snapshot is the one that counts.
+        if (!self || self->m_loads != outcome.Serial)
             return;
         const QVariantMap map = result.toMap();
-        TDocumentSnapshot snapshot;
+        TDocumentSnapshot &snapshot = outcome;
         snapshot.Loaded = true;
         snapshot.FormElements = map.value(QStringLiteral("elements"), -1).toInt();
         snapshot.Members = map.value(QStringLiteral("members")).toStringList();
+        for (const QVariant &v : map.value(QStringLiteral("fields")).toList()) {
+            const QVariantMap f = v.toMap();
+            snapshot.Fields.append({f.value(QStringLiteral("name")).toString(), f.value(QStringLiteral("type")).toString(),
+                                    f.value(QStringLiteral("value")).toString()});
+        }
         const QVariant text = map.value(QStringLiteral("text"));
         if (text.typeId() == QMetaType::QString)
             snapshot.Text = text.toString();

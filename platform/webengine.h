@@ -27,10 +27,15 @@ public:
     static QWebEngineProfile *SharedProfile();
 
 private:
-    void LoadFinished();
+    void LoadFinished(bool ok);
     void RunScript(const QString &script);
 
     QWebEngineView *m_view;
     std::optional<QStringList> m_watched;
     TDocumentSnapshot m_document;
+    // How the last load ended, as the engine reported it before its finish.
+    int m_httpStatus = 0;
+    QString m_error;
+    bool m_stopped = false;
+    quint64 m_loads = 0;
 };

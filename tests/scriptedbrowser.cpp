@@ -3,6 +3,8 @@
 #include "errors.h"
 #include "twebbrowser.h"
 
+#include <algorithm>
+
 void TScriptedEngine::Navigate(const QString &url)
 {
     if (Refuse && Refuse(url))
@@ -56,13 +58,25 @@ void TScriptedEngine::ClickMember(const QString &name)
     PageWrites << QStringLiteral("click %1").arg(name);
 }
 
-void TScriptedEngine::Load(const TDocumentSnapshot &document)
+void TScriptedEngine::Load(TDocumentSnapshot document)
 {
+    if (document.Serial == 0)
+        document.Serial = ++m_serial;
+    m_serial = std::max(m_serial, document.Serial);
     Snapshot = document;
     emit NavigateComplete(LocationURL());
 }
 
-TDocumentSnapshot TScriptedEngine::WebMailPage(const QString &text, int elements, bool mailSend)
+void TScriptedEngine::FailLoad(const QString &error)
+{
+    TDocumentSnapshot old = Snapshot;
+    old.Failed = true;
+    old.Error = error;
+    old.Serial = 0;
+    Load(old);
+}
+
+TDocumentSnapshot TScriptedEngine::WebMailPage(const QString &text, int elements, bool mailSend, const QString &ack)
 {
     TDocumentSnapshot d;
     d.Loaded = true;
@@ -70,6 +84,21 @@ TDocumentSnapshot TScriptedEngine::WebMailPage(const QString &text, int elements
     if (mailSend)
         d.Members << QStringLiteral("MailSend");
     d.Text = text;
+    static const char *const names[] = {"from", "to", "subject", "body", "ack"};
+    for (int i = 0; i < elements; ++i)
+        d.Fields.append({QString::fromLatin1(i < 5 ? names[i] : "extra"),
+                         QString::fromLatin1(i == 4 ? "hidden" : "text"), i == 4 ? ack : QString()});
+    return d;
+}
+
+TDocumentSnapshot TScriptedEngine::ErrorPage(int httpStatus)
+{
+    TDocumentSnapshot d;
+    d.Loaded = true;
+    d.Failed = true;
+    d.HttpStatus = httpStatus;
+    d.Error = QStringLiteral("HTTP %1").arg(httpStatus);
+    d.Text = QStringLiteral("Internal Server Error");
     return d;
 }
 

@@ -27,10 +27,18 @@ public:
     // Finishes the pending navigation: it becomes the current page and the
     // completion is reported.
     void Complete();
-    // Loads a document: the snapshot becomes the page's and the completion is reported.
-    void Load(const TDocumentSnapshot &document);
-    // A loaded webmail page of `elements` form elements whose text is `text`.
-    static TDocumentSnapshot WebMailPage(const QString &text, int elements = 5, bool mailSend = true);
+    // Loads a document: the snapshot becomes the page's and the completion is
+    // reported. Each load gets a serial of its own unless the snapshot has one.
+    void Load(TDocumentSnapshot document);
+    // A load that ended without a new document (refused connection, aborted):
+    // the old document stays, marked as the outcome of a failed load.
+    void FailLoad(const QString &error);
+    // A loaded webmail page of `elements` form elements whose text is `text`;
+    // element 4 (when there is one) is the hidden acknowledgement `ack`.
+    static TDocumentSnapshot WebMailPage(const QString &text, int elements = 5, bool mailSend = true,
+                                         const QString &ack = QString());
+    // A finished load of an HTTP error page without a form.
+    static TDocumentSnapshot ErrorPage(int httpStatus);
 
     TDocumentSnapshot Snapshot;
     QStringList Watched;
@@ -55,4 +63,5 @@ private:
     int m_current = -1;
     QString m_pending;
     bool m_hasPending = false;
+    quint64 m_serial = 0;
 };

@@ -63,6 +63,12 @@ class TstKeys : public QObject
         Web2()->Load(TScriptedEngine::WebMailPage(u"PC02#c#PC03#c##WebMailNameEnd#"_qs + records));
         m_form->Timer2->stop();
     }
+    // The server answers the request on its way, if there is one.
+    void Answer()
+    {
+        if (m_form->Request != TForm1::TWebMailRequest::None)
+            Receive(QString());
+    }
 
     // Brings the phone to a mode the way a pupil does.
     void GoTo(const QString &mode)
@@ -71,8 +77,11 @@ class TstKeys : public QObject
             m_form->btnNetClick();
         else if (mode != u"W") {
             m_form->btnMailClick();
-            if (mode != u"M")
+            Answer();
+            if (mode != u"M") {
                 Pick(mode == u"RM" ? 0 : mode == u"SM" ? 1 : 2);
+                Answer();
+            }
         }
         QCOMPARE(m_form->ScreenMode, mode);
     }
@@ -175,21 +184,27 @@ private slots:
     void mailKeyPollsAndBuildsTheMenu()
     {
         m_form->btnMailClick();
-        QCOMPARE(Web2()->PageWrites, (QStringList{u"field 0=PC01"_qs, u"click MailSend"_qs}));
+        // A poll empties the fields a sent mail may have left in the page.
+        QCOMPARE(Web2()->PageWrites, (QStringList{u"field 0=PC01"_qs, u"field 1="_qs, u"field 2="_qs, u"field 3="_qs,
+                                                   u"click MailSend"_qs}));
         QCOMPARE(m_form->lblMailTitle->text(), u"メール\u3000PC01"_qs);
     }
 
     void mailKeyWithoutWebmailPage()
     {
-        // The poll fails: the mode and the arrangement are made, the menu is not.
+        // No usable page: the menu is drawn all the same and the webmail page
+        // is loaded again quietly before the poll.
         Web2()->Snapshot = TDocumentSnapshot{};
         m_form->lblMailTitle->setText(QStringLiteral("unchanged"));
-        Guarded([this] { m_form->btnMailClick(); });
-        QCOMPARE(m_errors, QStringList{u"メールのページが読み込まれていません."_qs});
+        const int loads = Web2()->Navigations.size();
+        m_form->btnMailClick();
+        QVERIFY(m_errors.isEmpty());
         QCOMPARE(m_form->ScreenMode, u"M"_qs);
         QVERIFY(m_form->pnlMail->isVisibleTo(m_form.get()) && !m_form->pnlURL->isVisibleTo(m_form.get()));
         QCOMPARE(m_form->WebBrowser1->x(), 500);
-        QCOMPARE(m_form->lblMailTitle->text(), u"unchanged"_qs);
+        QCOMPARE(m_form->lblMailTitle->text(), u"メール\u3000PC01"_qs);
+        QCOMPARE(Web2()->Navigations.mid(loads), QStringList{u"http://s/webmail/webmail.php"_qs});
+        QVERIFY(Web2()->PageWrites.isEmpty());
     }
 
     void replyAndReEdit()
@@ -242,7 +257,11 @@ private slots:
         QVERIFY(m_form->Timer3->isActive());
         m_form->Timer3Timer();
         QCOMPARE(m_form->lblMailSend->text(), u"メール送信中"_qs);
+        // "送信しました" waits for the server's answer to the send.
         m_form->Timer3Timer();
+        m_form->Timer3Timer();
+        QCOMPARE(m_form->lblMailSend->text(), u"メール送信中"_qs);
+        Answer();
         QCOMPARE(m_form->lblMailSend->text(), u"送信しました"_qs);
         m_form->Timer3Timer();
         QVERIFY(!m_form->lblMailSend->isVisibleTo(m_form->pnlMail));
@@ -255,7 +274,8 @@ private slots:
         m_form->txtNewSubject->setText(QStringLiteral("kept"));
         Web2()->PageWrites.clear();
         m_form->btnMailClick();
-        QCOMPARE(Web2()->PageWrites, (QStringList{u"field 0=PC01"_qs, u"click MailSend"_qs}));
+        QCOMPARE(Web2()->PageWrites, (QStringList{u"field 0=PC01"_qs, u"field 1="_qs, u"field 2="_qs, u"field 3="_qs,
+                                                   u"click MailSend"_qs}));
         QCOMPARE(m_form->SentBox.Count, 0);
         QCOMPARE(m_form->txtNewSubject->text(), u"kept"_qs);
         QVERIFY(!m_form->Timer3->isActive());
@@ -269,8 +289,13 @@ private slots:
         m_form->btnMailClick();   // to the menu
         m_form->ComboBoxMail->setEditText(QStringLiteral("PC02"));
         Pick(0);
-        QCOMPARE(m_form->SentBox.Count, 1);
         QCOMPARE(m_form->ScreenMode, u"RM"_qs);
+        // The Mail key's poll is still on its way: the mail goes right after its answer.
+        QCOMPARE(m_form->SentBox.Count, 0);
+        QVERIFY(m_form->ComboBoxMail->currentText().isEmpty());
+        Answer();
+        QCOMPARE(m_form->SentBox.Count, 1);
+        QCOMPARE(m_form->Request, TForm1::TWebMailRequest::Send);
     }
 
     void backAndForward()

@@ -1,16 +1,27 @@
 // The form's side of the webmail page against a scripted browser: the three
 // document operations, their failures, and the answer parse's effects.
 #include "errors.h"
+#include "mailstore.h"
+#include "tlabel.h"
+#include "tlistbox.h"
+#include "tpanel.h"
 #include "scriptedbrowser.h"
 #include "skins.h"
 #include "tform1.h"
 #include "twebbrowser.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 using namespace keitai;
 
@@ -24,6 +35,25 @@ class TstWebMail : public QObject
     std::unique_ptr<TForm1> m_form;
 
     TScriptedEngine *Page() { return qobject_cast<TScriptedEngine *>(m_form->WebBrowser2->Engine()); }
+    const QString WebMailURL = QStringLiteral("http://s/webmail/webmail.php");
+    static QString Addresses() { return QStringLiteral("PC02#c#PC03#c##WebMailNameEnd#"); }
+    // The server answers the request on its way.
+    void Answer(const QString &mails = QString(), const QString &ack = QString())
+    {
+        Page()->Load(TScriptedEngine::WebMailPage(Addresses() + mails, 5, true, ack));
+        m_form->Timer2->stop();
+    }
+    void Compose(const QString &to, const QString &subject, const QString &body)
+    {
+        m_form->ComboBoxMail->setEditText(to);
+        m_form->txtNewSubject->setText(subject);
+        m_form->txtNewBody->setPlainText(body);
+    }
+    QStringList Writes() { return std::exchange(Page()->PageWrites, {}); }
+    static QStringList PollWrites(const QString &name = QStringLiteral("PC01"))
+    {
+        return {u"field 0="_qs + name, u"field 1="_qs, u"field 2="_qs, u"field 3="_qs, u"click MailSend"_qs};
+    }
     QStringList Items()
     {
         QStringList items;
@@ -44,6 +74,8 @@ private slots:
         m_form = std::make_unique<TForm1>(SetupTallSkin, QStringLiteral("メール\u3000"));
         m_form->Timer2->stop();
         m_form->PhoneName = QStringLiteral("PC01");
+        m_form->WebMailURL = WebMailURL;
+        m_form->ScreenMode = QStringLiteral("W");
     }
     void cleanup() { m_form.reset(); }
 
@@ -80,11 +112,6 @@ private slots:
         QVERIFY(!m_form->Timer2->isActive());
         QCOMPARE(m_form->ShakeTicks, 7);
 
-        // An error page: the list is emptied, nothing received.
-        Page()->Load(TScriptedEngine::WebMailPage(u"This site can't be reached"_qs, -1, false));
-        QVERIFY(m_errors.isEmpty());
-        QVERIFY(Items().isEmpty());
-        QCOMPARE(m_form->RecvBox.Count, 0);
     }
 
     void sameMailTwiceRestartsTheAlert()
@@ -142,14 +169,280 @@ private slots:
         QCOMPARE(Page()->PageWrites, QStringList{u"field 2=10\uFF5E20 ?"_qs});
     }
 
-    void unreadableTextEndsTheParse()
+    // Whatever the last load brought that is not a webmail answer, nothing is
+    // read from it, the phone shows lost signal without a box, and the next
+    // request loads the webmail page again before it polls.
+    void pageThatIsNoAnswer_data()
     {
-        m_form->ComboBoxMail->addItems({u"PC02"_qs});
-        TDocumentSnapshot page = TScriptedEngine::WebMailPage(QString());
-        page.Text.reset();
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("cause");
+        enum { Refused, Aborted, Http500, Http404, NoMailSend, ThreeFields, LoginPortal, NoText };
+        QTest::newRow("refused connection") << int(Refused) << u"ERR_CONNECTION_REFUSED"_qs;
+        QTest::newRow("aborted, old answer still there") << int(Aborted) << u"中断"_qs;
+        QTest::newRow("HTTP 500") << int(Http500) << u"500"_qs;
+        QTest::newRow("HTTP 404") << int(Http404) << u"404"_qs;
+        QTest::newRow("no MailSend") << int(NoMailSend) << u"メールのページではありません"_qs;
+        QTest::newRow("three fields") << int(ThreeFields) << u"メールのページではありません"_qs;
+        QTest::newRow("login portal") << int(LoginPortal) << u"メールのページではありません"_qs;
+        QTest::newRow("unreadable text") << int(NoText) << u"メールのページではありません"_qs;
+    }
+    void pageThatIsNoAnswer()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, cause);
+        // A good answer with one mail, read; then a poll whose answer goes wrong.
+        Answer(u"PC02#c#d#c#件名#c#本文#s#"_qs);
+        QCOMPARE(m_form->RecvBox.Count, 1);
+        m_form->Timer1Timer();
+        QCOMPARE(Writes(), PollWrites());
+        switch (kind) {
+        case 0: Page()->FailLoad(u"ERR_CONNECTION_REFUSED"_qs); break;
+        case 1: Page()->FailLoad(u"読み込みが中断されました"_qs); break;
+        case 2: Page()->Load(TScriptedEngine::ErrorPage(500)); break;
+        case 3: Page()->Load(TScriptedEngine::ErrorPage(404)); break;
+        case 4: Page()->Load(TScriptedEngine::WebMailPage(Addresses(), 5, false)); break;
+        case 5: Page()->Load(TScriptedEngine::WebMailPage(Addresses(), 3)); break;
+        case 6: Page()->Load(TScriptedEngine::WebMailPage(u"ログイン ID パスワード"_qs, 4, true)); break;
+        default: {
+            TDocumentSnapshot page = TScriptedEngine::WebMailPage(Addresses());
+            page.Text.reset();
+            Page()->Load(page);
+        }
+        }
+        QCOMPARE(Items(), (QStringList{u"PC02"_qs, u"PC03"_qs})); // the list stays
+        QCOMPARE(m_form->RecvBox.Count, 1);                     // nothing read twice
+        QVERIFY(!m_form->Timer2->isActive());
+        QVERIFY(m_errors.isEmpty()); // a timed poll raises no box
+        QVERIFY(!m_form->InService);
+        QVERIFY(m_form->lblSignal->isVisibleTo(m_form.get()));
+        QCOMPARE(m_form->lblSignal->text(), u"圏外"_qs);
+
+        // The next tick submits nothing on that page: it loads the webmail page.
+        const int loads = Page()->Navigations.size();
+        m_form->Timer1Timer();
+        QVERIFY(Writes().isEmpty());
+        QCOMPARE(Page()->Navigations.mid(loads), QStringList{WebMailURL});
+        // A pupil's key meanwhile draws its screen and says once what is wrong.
+        m_form->btnMailClick();
+        m_form->btnNetClick();
+        m_form->btnMailClick();
+        QCOMPARE(m_form->ScreenMode, u"M"_qs);
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors[0].contains(cause) && m_errors[0].contains(WebMailURL), qPrintable(m_errors[0]));
+        // The page is back: the poll goes right after it, and signal returns.
+        Answer();
+        QCOMPARE(Writes(), PollWrites());
+        QVERIFY(m_form->InService);
+        QVERIFY(!m_form->lblSignal->isVisibleTo(m_form.get()));
+        Answer(u"PC03#c#d#c#次#c#b#s#"_qs);
+        QCOMPARE(m_form->RecvBox.Count, 2);
+        QCOMPARE(m_form->RecvBox[1].Subject, u"次"_qs);
+        QCOMPARE(m_errors.size(), 1);
+    }
+
+    void oneRequestAtATime()
+    {
+        Answer();
+        m_form->btnMailClick(); // a poll, now on its way
+        QCOMPARE(Writes(), PollWrites());
+        // A timed poll, a pupil's poll and a send while its answer loads: no submit.
+        m_form->Timer1Timer();
+        m_form->PollWebMail();
+        Compose(u"PC02"_qs, u"件名"_qs, u"本文"_qs);
+        m_form->SendWebMail();
+        QVERIFY(Writes().isEmpty());
+        QCOMPARE(m_form->SentBox.Count, 0);
+        QCOMPARE(m_form->Unsent.size(), 1);
+        QVERIFY(m_form->ComboBoxMail->currentText().isEmpty()); // waiting as unsent, not in two places
+        // The answer comes: the waiting mail goes at once, recorded with the submit.
+        Answer();
+        QCOMPARE(Writes(), (QStringList{u"field 0=PC01"_qs, u"field 1=PC02"_qs, u"field 2=件名"_qs,
+                                         u"field 3=本文"_qs, u"click MailSend"_qs}));
+        QCOMPARE(m_form->SentBox.Count, 1);
+        QCOMPARE(m_form->Request, TForm1::TWebMailRequest::Send);
+        QVERIFY(m_form->Unsent.isEmpty());
+        // Its answer frees the link; nothing more is submitted by itself.
+        Answer();
+        QVERIFY(Writes().isEmpty());
+        QCOMPARE(m_form->Request, TForm1::TWebMailRequest::None);
+        // A poll on that same page empties the fields the send wrote into it.
+        m_form->Timer1Timer();
+        QCOMPARE(Writes(), PollWrites());
+    }
+
+    void answerReadOnce()
+    {
+        TDocumentSnapshot page = TScriptedEngine::WebMailPage(Addresses() + u"PC02#c#d#c#s#c#b#s#"_qs);
+        page.Serial = 7;
         Page()->Load(page);
-        QCOMPARE(m_errors, QStringList{u"メールのページの文字を読み取れません."_qs});
-        QCOMPARE(Items(), QStringList{u"PC02"_qs}); // nothing done before the failing step
+        Page()->Load(page); // the same document reported again
+        QCOMPARE(m_form->RecvBox.Count, 1);
+    }
+
+    void slowAnswerIsWaitedFor()
+    {
+        Answer();
+        m_form->Timer1Timer();
+        QCOMPARE(Writes(), PollWrites());
+        for (int tick = 0; tick < 2; ++tick)
+            m_form->Timer1Timer(); // 40 s of a slow server: the answer is not cancelled
+        QVERIFY(Writes().isEmpty());
+        QVERIFY(Page()->Navigations.isEmpty());
+        Answer(u"PC02#c#d#c#遅い#c#b#s#"_qs);
+        QCOMPARE(m_form->RecvBox.Count, 1);
+        QVERIFY(m_form->InService);
+
+        // No answer in a minute: the link is freed, the page loaded again first.
+        m_form->Timer1Timer();
+        Writes();
+        m_form->RequestTimeoutTimer();
+        QVERIFY(!m_form->InService);
+        m_form->Timer1Timer();
+        QCOMPARE(Page()->Navigations, QStringList{WebMailURL});
+        QVERIFY(Writes().isEmpty());
+    }
+
+    void sendWhoseAnswerFailsGoesAgain()
+    {
+        Answer();
+        Compose(u"PC03"_qs, u"明日"_qs, u"10時"_qs);
+        m_form->SendWebMail();
+        QCOMPARE(Writes().size(), 5);
+        QCOMPARE(m_form->SentBox.Count, 1);
+        QCOMPARE(m_form->lblMailSend->text(), u"メール送信中"_qs);
+        Page()->FailLoad(u"ERR_CONNECTION_REFUSED"_qs);
+        QCOMPARE(m_form->Unsent.size(), 1);
+        QVERIFY(m_form->lblMailSend->text().contains(u"送信待ち"_qs));
+        QVERIFY(!m_form->Timer3->isActive());
+        // Still away: the pupil's next mail waits behind it.
+        Compose(u"PC02"_qs, u"二通目"_qs, u"b"_qs);
+        m_form->SendWebMail();
+        QCOMPARE(m_form->Unsent.size(), 2);
+        Page()->FailLoad(u"ERR_CONNECTION_REFUSED"_qs); // the reload fails too
+        // Back: the reload lands and the mails go one per answer, in order,
+        // the first without a second record.
+        m_form->Timer1Timer();
+        Writes();
+        Answer();
+        QCOMPARE(Writes(), (QStringList{u"field 0=PC01"_qs, u"field 1=PC03"_qs, u"field 2=明日"_qs,
+                                         u"field 3=10時"_qs, u"click MailSend"_qs}));
+        QCOMPARE(m_form->SentBox.Count, 1);
+        Answer();
+        QCOMPARE(Writes().value(1), u"field 1=PC02"_qs);
+        QCOMPARE(m_form->SentBox.Count, 2);
+        QCOMPARE(m_form->SentBox[1].Subject, u"二通目"_qs);
+        Answer();
+        QVERIFY(m_form->Unsent.isEmpty());
+        QCOMPARE(m_form->Request, TForm1::TWebMailRequest::None);
+    }
+
+    void reloadGivesBackTheLastAnswersState()
+    {
+        // The answer read carried its acknowledgement in a hidden field; the
+        // poll made from it fails, so the server never learnt of it.
+        Answer(u"PC02#c#d#c#s#c#b#s#"_qs, u"t1"_qs);
+        m_form->Timer1Timer();
+        Writes();
+        Page()->FailLoad(u"ERR_CONNECTION_REFUSED"_qs);
+        m_form->Timer1Timer(); // loads the page again
+        QCOMPARE(m_form->Request, TForm1::TWebMailRequest::Load);
+        Answer(); // the fresh page, its hidden field empty
+        QCOMPARE(Writes(), (QStringList{u"field 0=PC01"_qs, u"field 1="_qs, u"field 2="_qs, u"field 3="_qs,
+                                         u"field 4=t1"_qs, u"click MailSend"_qs}));
+        // A page that fills the field itself keeps its own value.
+        Page()->FailLoad(u"ERR_CONNECTION_REFUSED"_qs);
+        m_form->Timer1Timer();
+        Answer(QString(), u"t2"_qs);
+        QCOMPARE(Writes(), PollWrites());
+    }
+
+    void noWebmailAddress()
+    {
+        m_form->WebMailURL.clear();
+        m_form->btnMailClick();
+        QCOMPARE(m_form->ScreenMode, u"M"_qs);
+        QCOMPARE(m_form->ListBox1->count(), 3); // the menu, from the mail in memory
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors[0].contains(u"url.txt"_qs), qPrintable(m_errors[0]));
+        m_form->Timer1Timer();
+        QCOMPARE(m_errors.size(), 1); // the timed poll stays quiet
+        QVERIFY(Page()->Navigations.isEmpty());
+    }
+
+    // The recipient being typed is the pupil's: an answer never commits the
+    // inline completion or moves the cursor, and an unchanged list is left be.
+    void recipientFieldIsThePupils()
+    {
+        Answer();
+        QComboBox *box = m_form->ComboBoxMail;
+        m_form->show();
+        m_form->pnlMail->show();
+        box->show();
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        box->setFocus();
+        box->setEditText(QString());
+        QTest::keyClicks(box->lineEdit(), u"PC0"_qs);
+        QCOMPARE(box->lineEdit()->text(), u"PC02"_qs); // completed inline, "2" selected
+        QCOMPARE(box->lineEdit()->selectedText(), u"2"_qs);
+        m_form->Timer1Timer();
+        Writes();
+        Page()->Load(TScriptedEngine::WebMailPage(u"PC02#c#PC03#c#PC04#c##WebMailNameEnd#"_qs));
+        QCOMPARE(Items(), (QStringList{u"PC02"_qs, u"PC03"_qs, u"PC04"_qs}));
+        QCOMPARE(box->lineEdit()->text(), u"PC02"_qs);
+        QCOMPARE(box->lineEdit()->selectedText(), u"2"_qs);
+        QTest::keyClicks(box->lineEdit(), u"3"_qs);
+        QCOMPARE(box->currentText(), u"PC03"_qs);
+
+        // An input method composing: the new list waits until it has committed.
+        QInputMethodEvent preedit(u"ぴ"_qs, {});
+        QCoreApplication::sendEvent(box->lineEdit(), &preedit);
+        m_form->Timer1Timer();
+        Writes();
+        Answer();
+        QCOMPARE(Items().size(), 3);
+        QInputMethodEvent commit;
+        commit.setCommitString(u"ぴ"_qs);
+        QCoreApplication::sendEvent(box->lineEdit(), &commit);
+        QTRY_COMPARE(Items(), (QStringList{u"PC02"_qs, u"PC03"_qs}));
+        QCOMPARE(box->currentText(), u"PC03ぴ"_qs);
+    }
+
+    void restPositionHoldsThroughShakes()
+    {
+        m_form->move(200, 20);
+        m_form->WMNCHitTest();
+        for (int shake = 0; shake < 3; ++shake) {
+            m_form->ShakeTicks = 0;
+            for (int tick = 0; tick < 32; ++tick) {
+                m_form->Timer2Timer();
+                m_form->WMNCHitTest(); // the mouse moves over the shaking phone
+            }
+        }
+        QCOMPARE(QPoint(m_form->RestLeft, m_form->RestTop), QPoint(200, 20));
+        QCOMPARE(m_form->pos(), QPoint(200, 20));
+    }
+
+    // With a full inbox on display, a new mail drops the oldest: the viewer,
+    // the delete key and the reply still act on the mail the entry names.
+    void fullInboxActsOnTheSelectedEntry()
+    {
+        for (int i = 0; i < MailBoxSlots; ++i)
+            AppendMail(m_form->RecvBox, {u"PC02"_qs, u"d"_qs, QString::number(i), u"本文 "_qs + QString::number(i)});
+        m_form->ScreenMode = QStringLiteral("RM");
+        m_form->ShowInbox();
+        m_form->FillList(m_form->RecvBox);
+        m_form->ListBox1->SetItemIndex(5);
+        const QString named = m_form->ListBox1->item(5)->text();
+        Answer(u"PC03#c#d#c#new#c#b#s#"_qs);
+        QCOMPARE(m_form->RecvBox.Count, MailBoxSlots);
+        m_form->ShowMail(m_form->RecvBox);
+        QCOMPARE(m_form->txtNewBody->toPlainText(), u"本文 "_qs + named);
+        m_form->DeleteMail();
+        for (int i = 0; i < m_form->RecvBox.Count; ++i)
+            QVERIFY(m_form->RecvBox[i].Subject != named);
+        QCOMPARE(m_form->RecvBox.Count, MailBoxSlots - 1);
+        QCOMPARE(m_form->RecvBox[m_form->RecvBox.Count - 1].Subject, u"new"_qs);
     }
 };
 

@@ -1,0 +1,47 @@
+#include "webmailanswer.h"
+
+namespace keitai {
+namespace {
+
+const QString NamesEnd = QStringLiteral("#WebMailNameEnd#");
+constexpr int PhoneFields = 4; // sender, recipient, subject, body
+
+} // namespace
+
+bool IsWebMailAnswer(const TDocumentSnapshot &page)
+{
+    return WebMailTrouble(page).isEmpty();
+}
+
+QString WebMailTrouble(const TDocumentSnapshot &page)
+{
+    if (!page.Loaded)
+        return QStringLiteral("メールのページが読み込まれていません");
+    if (page.HttpStatus >= 400)
+        return QStringLiteral("サーバーがエラー %1 を返しました").arg(page.HttpStatus);
+    if (page.Failed)
+        return page.Error.isEmpty() ? QStringLiteral("サーバーにつながりません")
+                                    : QStringLiteral("サーバーにつながりません（%1）").arg(page.Error);
+    if (page.FormElements < PhoneFields || !page.HasMember(QStringLiteral("MailSend")) || !page.Text
+        || !page.Text->contains(NamesEnd))
+        return QStringLiteral("届いたページがメールのページではありません");
+    return QString();
+}
+
+QList<QPair<int, QString>> HiddenStateToReturn(const QList<TFormField> &lastAnswer,
+                                               const QList<TFormField> &fresh)
+{
+    QList<QPair<int, QString>> back;
+    for (int i = PhoneFields; i < fresh.size() && i < lastAnswer.size(); ++i) {
+        const TFormField &was = lastAnswer[i];
+        const TFormField &now = fresh[i];
+        // A value the fresh page fills itself (a new token, say) is the page's
+        // own and stays.
+        if (now.Type == u"hidden" && was.Type == now.Type && was.Name == now.Name && now.Value.isEmpty()
+            && !was.Value.isEmpty())
+            back.append({i, was.Value});
+    }
+    return back;
+}
+
+} // namespace keitai

@@ -1,0 +1,225 @@
+// The phone's mail link on the real web engine against a webmail server that
+// fails on demand: after each kind of failure the phone recovers by itself,
+// reads nothing twice, submits nothing twice and loses no mail, counted at
+// the server.
+#include "errors.h"
+#include "flakywebmail.h"
+#include "kurivoapp.h"
+#include "skins.h"
+#include "tform1.h"
+#include "winapi.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace keitai;
+using TFault = TFlakyWebMail::TFault;
+
+Q_DECLARE_METATYPE(TFault)
+
+class TstMailRecovery : public QObject
+{
+    Q_OBJECT
+
+    QStringList m_errors;
+    TErrorSink m_oldSink;
+    TWinApi m_oldApi;
+    QTemporaryDir m_dir;
+    std::unique_ptr<TFlakyWebMail> m_server;
+    std::unique_ptr<TForm1> m_form;
+
+    // Runs the event loop (the web engine works on it) until `done`.
+    template <class F>
+    static bool WaitFor(F done, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms)
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+    // Waits until no request is on its way.
+    bool Settle()
+    {
+        return WaitFor([this] { return m_form->Request == TForm1::TWebMailRequest::None; });
+    }
+    int StoredFrom(const QString &from, const QString &subject) const
+    {
+        int n = 0;
+        for (const auto &m : m_server->Mails)
+            n += m.From == from && m.Subject == subject;
+        return n;
+    }
+    void Tick()
+    {
+        m_form->Timer1Timer();
+        QVERIFY(Settle());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_oldSink = SetErrorSink([this](const QString &, const QString &text) { m_errors << text; });
+        m_oldApi = WinApi();
+        WinApi().GetComputerName = [] { return QStringLiteral("PC01"); };
+    }
+    void cleanupTestCase()
+    {
+        SetErrorSink(m_oldSink);
+        WinApi() = m_oldApi;
+    }
+    void init()
+    {
+        m_errors.clear();
+        m_server = std::make_unique<TFlakyWebMail>();
+        QVERIFY(m_server->Start());
+        QFile url(m_dir.filePath(QStringLiteral("url.txt")));
+        QVERIFY(url.open(QIODevice::WriteOnly));
+        url.write(m_server->Url(QStringLiteral("index.php")).toUtf8() + "\r\n");
+        url.close();
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        m_form = std::make_unique<TForm1>(SetupTallSkin, QStringLiteral("メール\u3000"));
+        m_form->FormCreate();
+        QDir::setCurrent(old);
+        m_form->Timer1->stop(); // the test ticks by hand
+        m_form->show();
+        QVERIFY(Settle());
+        QVERIFY(m_form->InService);
+    }
+    void cleanup()
+    {
+        m_form.reset();
+        m_server.reset();
+    }
+
+    void recovers_data()
+    {
+        QTest::addColumn<TFault>("fault");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("refused connection") << TFault::None << true;
+        QTest::newRow("HTTP 500") << TFault::Status500 << false;
+        QTest::newRow("HTTP 404") << TFault::Status404 << false;
+        QTest::newRow("login portal") << TFault::LoginPortal << false;
+        QTest::newRow("no MailSend") << TFault::NoMailSend << false;
+        QTest::newRow("aborted load, old answer kept") << TFault::NoContent << false;
+    }
+    void recovers()
+    {
+        QFETCH(TFault, fault);
+        QFETCH(bool, refused);
+
+        // A mail arrives and is read.
+        m_server->Deliver(u"PC02"_qs, u"PC01"_qs, u"一通目"_qs, u"本文"_qs);
+        Tick();
+        QCOMPARE(m_form->RecvBox.Count, 1);
+
+        // The server fails; the phone goes out of service quietly.
+        if (refused)
+            m_server->Refuse();
+        else
+            m_server->FailNext(fault, 1000);
+        Tick();
+        QVERIFY(!m_form->InService);
+        QVERIFY(m_form->lblSignal->isVisibleTo(m_form.get()));
+        QCOMPARE(m_form->RecvBox.Count, 1);
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'|')));
+        Tick(); // still away: the page is loaded again, and fails again
+        QVERIFY(!m_form->InService);
+
+        // The pupil writes meanwhile: the mail waits, the pupil is told once.
+        m_form->ScreenMode = QStringLiteral("NM");
+        m_form->ComboBoxMail->setEditText(u"PC02"_qs);
+        m_form->txtNewSubject->setText(u"圏外で書いた"_qs);
+        m_form->txtNewBody->setPlainText(u"届くかな"_qs);
+        m_form->btnMailClick();
+        QVERIFY(Settle());
+        QCOMPARE(m_form->ScreenMode, u"M"_qs);
+        QCOMPARE(m_form->Unsent.size(), 1);
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors[0].contains(m_form->WebMailURL), qPrintable(m_errors[0]));
+        QCOMPARE(StoredFrom(u"PC01"_qs, u"圏外で書いた"_qs), 0);
+
+        // The server is back: one tick, and the waiting mail is out, the mail
+        // read before the outage acknowledged, nothing listed twice.
+        if (refused)
+            QVERIFY(m_server->Resume());
+        else
+            m_server->FailNext(TFault::None, 0);
+        Tick();
+        QVERIFY(WaitFor([this] { return m_form->Unsent.isEmpty() && m_form->Request == TForm1::TWebMailRequest::None; }, 20000));
+        QVERIFY(m_form->InService);
+        QVERIFY(!m_form->lblSignal->isVisibleTo(m_form.get()));
+        QCOMPARE(StoredFrom(u"PC01"_qs, u"圏外で書いた"_qs), 1);
+        QCOMPARE(m_form->SentBox.Count, 1);
+        QVERIFY(m_server->Mails[0].Delivered);
+        QCOMPARE(m_form->RecvBox.Count, 1);
+
+        // Mail flows as before, each mail once.
+        m_server->Deliver(u"PC03"_qs, u"PC01"_qs, u"二通目"_qs, u"b"_qs);
+        Tick();
+        Tick();
+        QCOMPARE(m_form->RecvBox.Count, 2);
+        QCOMPARE(m_form->RecvBox[1].Subject, u"二通目"_qs);
+        QCOMPARE(StoredFrom(u"PC01"_qs, u"圏外で書いた"_qs), 1);
+        QCOMPARE(m_errors.size(), 1);
+    }
+
+    void slowAnswerIsNotCancelled()
+    {
+        m_server->Deliver(u"PC02"_qs, u"PC01"_qs, u"遅い"_qs, u"b"_qs);
+        m_server->SlowMs = 3000;
+        m_server->FailNext(TFault::Slow, 1);
+        const int posts = m_server->Posts;
+        m_form->Timer1Timer();
+        QTest::qWait(500);
+        m_form->Timer1Timer(); // ticks while the answer is on its way
+        m_form->PollWebMail();
+        QTest::qWait(500);
+        QCOMPARE(m_server->Posts, posts + 1);
+        QVERIFY(Settle());
+        QCOMPARE(m_form->RecvBox.Count, 1);
+        QVERIFY(m_form->InService);
+    }
+
+    void sendWhileAnswerLoadsGoesRightAfter()
+    {
+        m_server->SlowMs = 1500;
+        m_server->FailNext(TFault::Slow, 1);
+        m_form->Timer1Timer();
+        QTest::qWait(200);
+        m_form->ComboBoxMail->setEditText(u"PC02"_qs);
+        m_form->txtNewSubject->setText(u"急ぎ"_qs);
+        m_form->txtNewBody->setPlainText(u"b"_qs);
+        m_form->SendWebMail();
+        QCOMPARE(m_form->SentBox.Count, 0); // not yet submitted
+        QVERIFY(WaitFor([this] { return StoredFrom(u"PC01"_qs, u"急ぎ"_qs) == 1; }, 20000));
+        QVERIFY(Settle());
+        QCOMPARE(m_form->SentBox.Count, 1);
+        QCOMPARE(StoredFrom(u"PC01"_qs, u"急ぎ"_qs), 1);
+        QVERIFY(m_errors.isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    PrepareProcess();
+    QApplication app(argc, argv);
+    TstMailRecovery test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mailrecovery.moc"

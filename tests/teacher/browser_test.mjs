@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { startServer, launchBrowser, logIn, poll } from './harness.mjs';
 
 test('the teacher runs a lesson in Chromium', { timeout: 120000 }, async () => {
@@ -32,17 +33,27 @@ test('the teacher runs a lesson in Chromium', { timeout: 120000 }, async () => {
     assert.match(await tile.getAttribute('class'), /\bonline\b/);
     assert.match(await tile.innerText(), /オンライン/);
 
+    // A phone that stops polling turns offline on the open page: its last poll is moved two minutes back.
+    await poll(server.base, 'PC3', '127.0.0.3');
+    const pc3 = page.locator('.tile[data-name="PC3"]');
+    await pc3.waitFor({ timeout: 10000 });
+    execFileSync('php', ['-r', '$p = new PDO($argv[1]); $p->exec("UPDATE kurivo_phones SET last_seen = last_seen - 120 WHERE name = \'PC3\'");',
+                         'sqlite:' + server.dir + '/class.sqlite']);
+    await page.locator('.tile.offline[data-name="PC3"]', { hasText: 'オフライン' }).waitFor({ timeout: 10000 });
+    assert.match(await tile.getAttribute('class'), /\bonline\b/);
+
     // A mail to the whole class, from the teacher's chosen name.
     await page.click('[data-tab=write]');
     await page.fill('#w-sender', '先生');
     await page.fill('#w-subject', '授業を始めます');
     await page.fill('#w-body', '教材のページを開いてください。<b>太字</b>');
     await page.click('#write button[type=submit]');
-    await page.locator('#message', { hasText: '1台にメールを送りました' }).waitFor();
+    await page.locator('#message', { hasText: '2台にメールを送りました' }).waitFor();
     await page.click('[data-tab=mails]');
-    const row = page.locator('#mails tr', { hasText: '授業を始めます' });
+    const rows = page.locator('#mails tr', { hasText: '授業を始めます' });
+    const row = rows.filter({ hasText: 'PC2' });
     await row.waitFor();
-    assert.match(await row.innerText(), /先生\s+PC2/);
+    assert.deepEqual((await rows.allInnerTexts()).map((t) => t.split('\t').slice(1, 3)), [['先生', 'PC3'], ['先生', 'PC2']]);
     // The body stands as text: the markup a pupil (or teacher) types is not run.
     assert.equal(await row.locator('pre.body').innerText(), '教材のページを開いてください。<b>太字</b>');
     assert.equal(await row.locator('b').count(), 0);
@@ -60,6 +71,7 @@ test('the teacher runs a lesson in Chromium', { timeout: 120000 }, async () => {
     const text = csv.toString('utf8').slice(1);
     assert.match(text, /^番号,送信時刻,差出人,宛先,件名,本文,届いた時刻\r\n/);
     assert.match(text, /,先生,PC2,授業を始めます,/);
+    assert.match(text, /,先生,PC3,授業を始めます,/);
 
     // The projector's summary: the chart is drawn, the names stay hidden until asked for.
     const summary = await context.newPage();

@@ -93,17 +93,28 @@
     drawOps();
   }
 
+  function ago(p) {
+    var t = p.seconds_ago < 60 ? p.seconds_ago + '秒前' : Math.floor(p.seconds_ago / 60) + '分前';
+    return (p.online ? '● オンライン' : '○ オフライン') + '（最後の確認 ' + t + '）';
+  }
+
   function drawTiles() {
     var box = $('tiles');
-    clear(box);
     $('notiles').hidden = state.phones.length > 0;
+    // Rebuilt only when something but the clock changed, so that a click is not lost to a redraw.
+    var key = JSON.stringify(state.phones.map(function (p) { return [p.name, p.online, p.sent, p.received, p.steps]; }));
+    if (box.getAttribute('data-key') === key) {
+      state.phones.forEach(function (p, i) { box.children[i].querySelector('.status').textContent = ago(p); });
+      return;
+    }
+    box.setAttribute('data-key', key);
+    clear(box);
     state.phones.forEach(function (p) {
       var t = el('button', 'tile ' + (p.online ? 'online' : 'offline'));
       t.type = 'button';
       t.setAttribute('data-name', p.name);
       t.appendChild(el('div', 'name', p.name));
-      var ago = p.seconds_ago < 60 ? p.seconds_ago + '秒前' : Math.floor(p.seconds_ago / 60) + '分前';
-      t.appendChild(el('div', 'status', (p.online ? '● オンライン' : '○ オフライン') + '（最後の確認 ' + ago + '）'));
+      t.appendChild(el('div', 'status', ago(p)));
       t.appendChild(el('div', 'counts', '送信 ' + p.sent + '通　受信 ' + p.received + '通'));
       var ul = el('ul', 'chips');
       // In the lessons' order, coloured by lesson, with the lesson's name on hover.

@@ -327,12 +327,15 @@ final class Store
             'CREATE INDEX kurivo_mails_inbox ON kurivo_mails (lesson_id, recipient, delivered_at, id)',
             // the sends of one phone in the last minute
             'CREATE INDEX kurivo_mails_sent ON kurivo_mails (lesson_id, sender, created_at)',
+            // the lists that name a mail, dropped once it is delivered; without
+            // it MariaDB scans (and locks) every list, and phones deadlock
+            'CREATE INDEX kurivo_listed_mail ON kurivo_listed (mail_id)',
         ];
         if ($this->driver !== 'mysql') {
             $indexes = str_replace('CREATE INDEX', 'CREATE INDEX IF NOT EXISTS', $indexes);
         }
         // The probe table last, so that a half-made schema (or one from an
         // older version) is completed next time.
-        return [$tables[0], $tables[1], $tables[2], $tables[4], ...$indexes, $tables[3], $tables[5]];
+        return [$tables[0], $tables[1], $tables[2], $tables[4], $tables[3], ...$indexes, $tables[5]];
     }
 }

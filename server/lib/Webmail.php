@@ -153,12 +153,15 @@ final class Webmail
             [$now, $lesson, $phone, $token]
         )->rowCount();
         if ($done > 0) {
-            // The lists of answers that never arrived are not needed for delivered mails.
-            $this->db->run(
-                'DELETE FROM kurivo_listed WHERE mail_id IN
-                   (SELECT id FROM kurivo_mails WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NOT NULL)',
-                [$lesson, $phone]
-            );
+            // The lists of answers that never arrived are not needed for the
+            // mails now delivered. Their ids are read first: a subquery on the
+            // mails here would lock them on MariaDB, and two polls would deadlock.
+            $ids = array_map('intval', $this->db->run('SELECT mail_id FROM kurivo_listed WHERE token = ?', [$token])
+                ->fetchAll(\PDO::FETCH_COLUMN));
+            if ($ids !== []) {
+                $this->db->run('DELETE FROM kurivo_listed WHERE mail_id IN (' . implode(',', array_fill(0, count($ids), '?')) . ')',
+                    $ids);
+            }
         }
     }
 

@@ -30,10 +30,14 @@ final class FpmSite
     /**
      * @param 'nginx'|'apache' $kind
      * @param int $workers PHP-FPM workers (pm.max_children)
+     * @param ?string $docroot another web root instead of server/public (the benchmark's,
+     *        which links public/'s entries beside a static file)
      */
-    public function __construct(public readonly string $kind, string $settingsFile, int $port = 0, int $workers = 4)
+    public function __construct(public readonly string $kind, string $settingsFile, int $port = 0, int $workers = 4,
+                                ?string $docroot = null)
     {
         $server = dirname(__DIR__, 3) . '/server';
+        $docroot ??= $server . '/public';
         $this->root = sys_get_temp_dir() . '/kurivo-' . $kind . '-' . bin2hex(random_bytes(5));
         mkdir($this->root, 0755);
         chmod($this->root, 0755);
@@ -60,7 +64,7 @@ final class FpmSite
             $site = self::replace(file_get_contents($server . '/conf/nginx-kurivo.conf'), [
                 '~^\s*listen 80;$~m' => "    listen 127.0.0.1:{$this->port};",
                 '~^\s*listen \[::\]:80;\n~m' => '',
-                '~/srv/kurivo~' => $server,
+                '~/srv/kurivo/public~' => $docroot,
                 '~unix:/run/php/kurivo-fpm\.sock~' => 'unix:' . $socket,
             ]);
             file_put_contents($this->root . '/site.conf', $site);
@@ -80,7 +84,7 @@ final class FpmSite
         } else {
             $site = self::replace(file_get_contents($server . '/conf/apache-kurivo.conf'), [
                 '~<VirtualHost \*:80>~' => "<VirtualHost 127.0.0.1:{$this->port}>",
-                '~/srv/kurivo~' => $server,
+                '~/srv/kurivo/public~' => $docroot,
                 '~unix:/run/php/kurivo-fpm\.sock~' => 'unix:' . $socket,
             ]);
             file_put_contents($this->root . '/site.conf', $site);

@@ -23,6 +23,17 @@ $keep = static function (Kurivo\Answer $a) use (&$got, &$ack): void {
     $ack = $a->ack;
 };
 
+// Every phone is in the address list before the first mail is sent, so no
+// mail goes to a name the server does not know yet.
+$await = static function (string $phase) use ($barrier, $name, $peers): void {
+    touch("$barrier/$phase-$name");
+    for ($t = 0; count(glob("$barrier/$phase-*")) < count($peers) && $t < 1200; $t++) {
+        usleep(20000);
+    }
+};
+$keep($webmail->handle(['from' => $name], $address, time()));
+$await('start');
+
 for ($i = 0; $i < (int) $rounds; $i++) {
     $in = ['from' => $name, 'ack' => $ack];
     if (mt_rand(1, 100) <= 30) {
@@ -39,10 +50,7 @@ for ($i = 0; $i < (int) $rounds; $i++) {
 }
 
 // Wait until every phone has sent all it will, then take what is left.
-touch("$barrier/$name");
-for ($t = 0; count(glob("$barrier/*")) < count($peers) && $t < 1200; $t++) {
-    usleep(50000);
-}
+$await('sent');
 for ($t = 0; $t < 100; $t++) {
     $a = $webmail->handle(['from' => $name, 'ack' => $ack], $address, time());
     $keep($a);

@@ -57,8 +57,11 @@ $text = preg_replace('/^[ \t]*teacher_password_hash[ \t]*=.*$/m', str_replace(['
 if ($count === 0) {
     $text = rtrim($text, "\r\n") . "\n\n; The teacher's page password, as a hash (set with tools/teacher-password.php).\n" . $line . "\n";
 }
+// Written beside it and renamed over it, so that a web request never reads half a file;
+// the new file keeps the old one's permissions (it may be readable by the web server only).
 $tmp = $file . '.tmp' . getmypid();
-if (file_put_contents($tmp, $text) === false || !rename($tmp, $file)) {
+$mode = @fileperms($file);
+if (file_put_contents($tmp, $text) === false || ($mode !== false && !chmod($tmp, $mode & 0777)) || !rename($tmp, $file)) {
     @unlink($tmp);
     fwrite(STDERR, "設定ファイルに書けません: $file\n");
     exit(1);

@@ -44,12 +44,15 @@ final class PasswordToolTest extends TestCase
             \Kurivo\Teacher\Schema::ensure($db);
             $db->run("INSERT INTO kurivo_teacher_sessions (token_hash, csrf, address, created_at, last_seen) VALUES ('x', 'y', 'z', 1, 1)");
 
+            chmod($f->settingsFile, 0640);
             foreach (['first password', 'second $1 \\ pass'] as $pw) {
                 [$code, $err] = self::tool($f->settingsFile, $pw . "\n");
                 self::assertSame(0, $code, $err);
                 $after = parse_ini_file($f->settingsFile, false, INI_SCANNER_TYPED);
                 self::assertTrue(password_verify($pw, $after['teacher_password_hash']), 'the stored hash is of the password');
                 self::assertStringNotContainsString($pw, (string) file_get_contents($f->settingsFile));
+                clearstatcache();
+                self::assertSame(0640, fileperms($f->settingsFile) & 0777);
                 self::assertSame(1, substr_count((string) file_get_contents($f->settingsFile), 'teacher_password_hash'));
                 unset($after['teacher_password_hash'], $before['teacher_password_hash']);
                 self::assertSame($before, $after, 'the other settings stay as they were');

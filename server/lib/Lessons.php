@@ -57,8 +57,17 @@ final class Lessons
         return $gone > 0;
     }
 
+    /** @return list<string> the names of the lesson, in the address list's order (PC2 before PC10) */
+    public static function names(Store $db, int $lessonId): array
+    {
+        $names = array_map('strval',
+            $db->run('SELECT name FROM kurivo_phones WHERE lesson_id = ?', [$lessonId])->fetchAll(\PDO::FETCH_COLUMN));
+        usort($names, self::order(...));
+        return $names;
+    }
+
     /**
-     * The phones of the lesson, in the address list's order (PC2 before PC10).
+     * The phones of the lesson, in the address list's order.
      *
      * @return list<array{name: string, address: string, last_seen: int}>
      */
@@ -69,9 +78,13 @@ final class Lessons
                                             'last_seen' => (int) $r['last_seen']],
             $db->all('SELECT name, address, last_seen FROM kurivo_phones WHERE lesson_id = ?', [$lessonId])
         );
-        usort($phones, static fn (array $a, array $b): int
-            => strnatcasecmp($a['name'], $b['name']) ?: strcmp($a['name'], $b['name']));
+        usort($phones, static fn (array $a, array $b): int => self::order($a['name'], $b['name']));
         return $phones;
+    }
+
+    private static function order(string $a, string $b): int
+    {
+        return strnatcasecmp($a, $b) ?: strcmp($a, $b);
     }
 
     /** @return array{id: int|string, last_seen: int|string}|null */

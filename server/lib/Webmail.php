@@ -56,7 +56,7 @@ final class Webmail
                 $this->serve($answer, $lesson, $from, $to, $subject, $body, $ack, $now, $base);
             }
 
-            $answer->names = array_column(Lessons::phones($this->db, $lesson), 'name');
+            $answer->names = Lessons::names($this->db, $lesson);
             return $answer;
         });
     }
@@ -87,7 +87,7 @@ final class Webmail
                     + $notice;
                 $answer->ack = $ack;
             }
-            $answer->names = array_column(Lessons::phones($this->db, $lesson), 'name');
+            $answer->names = Lessons::names($this->db, $lesson);
             return $answer;
         });
     }

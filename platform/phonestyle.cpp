@@ -20,13 +20,14 @@ public:
         }
         // The desktop style's frame colour: the window colour, darkened.
         const QColor outline = option->palette.window().color().darker(140);
-        const QRectF r(option->rect);
+        // Whole bands of one pixel along the inside of each edge.
+        const QRect r = option->rect;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->fillRect(QRectF(r.left(), r.top(), r.width(), 1), outline);
-        painter->fillRect(QRectF(r.left(), r.bottom(), r.width(), 1), outline);
-        painter->fillRect(QRectF(r.left(), r.top(), 1, r.height()), outline);
-        painter->fillRect(QRectF(r.right(), r.top(), 1, r.height()), outline);
+        painter->fillRect(QRectF(r.x(), r.y(), r.width(), 1), outline);
+        painter->fillRect(QRectF(r.x(), r.y() + r.height() - 1, r.width(), 1), outline);
+        painter->fillRect(QRectF(r.x(), r.y(), 1, r.height()), outline);
+        painter->fillRect(QRectF(r.x() + r.width() - 1, r.y(), 1, r.height()), outline);
         painter->restore();
     }
 };

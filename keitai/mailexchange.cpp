@@ -198,13 +198,14 @@ void TForm1::TellPupilOnce()
         problem = QStringLiteral("メールのページのアドレスがありません（url.txt のアドレスが index.php か "
                                  "index.asp で終わっていないか、url.txt が読めませんでした）");
     else if (!InService && !m_troubleTold)
-        problem = QStringLiteral("クラスのサーバーにつながりません：%1（%2）。メールは電波が戻ると自動で送受信します。"
-                                 "先生に知らせてください")
-                      .arg(m_trouble, WebMailURL);
+        problem = QStringLiteral("クラスのサーバー（%1）とメールをやりとりできません：%2。"
+                                 "つながると、メールは自動で送受信します。先生に知らせてください")
+                      .arg(WebMailURL, m_trouble);
     if (problem.isEmpty())
         return;
     m_troubleTold = true;
-    HandleException(EKurivoError(problem));
+    // After the key's handler has drawn its screen: the box waits for OK.
+    QTimer::singleShot(0, this, [problem] { HandleException(EKurivoError(problem)); });
 }
 
 void TForm1::Timer3Timer()

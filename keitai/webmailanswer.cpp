@@ -16,12 +16,12 @@ bool IsWebMailAnswer(const TDocumentSnapshot &page)
 QString WebMailTrouble(const TDocumentSnapshot &page)
 {
     if (!page.Loaded)
-        return QStringLiteral("メールのページが読み込まれていません");
+        return QStringLiteral("メールのページがまだ読み込まれていません");
     if (page.HttpStatus >= 400)
         return QStringLiteral("サーバーがエラー %1 を返しました").arg(page.HttpStatus);
     if (page.Failed)
-        return page.Error.isEmpty() ? QStringLiteral("サーバーにつながりません")
-                                    : QStringLiteral("サーバーにつながりません（%1）").arg(page.Error);
+        return page.Error.isEmpty() ? QStringLiteral("接続できません")
+                                    : QStringLiteral("接続できません（%1）").arg(page.Error);
     if (page.FormElements < PhoneFields || !page.HasMember(QStringLiteral("MailSend")) || !page.Text
         || !page.Text->contains(NamesEnd))
         return QStringLiteral("届いたページがメールのページではありません");

@@ -6,8 +6,15 @@ namespace {
 
 void ShowMessageBox(const QString &caption, const QString &text)
 {
+    // The box runs its own event loop, in which timers and answers go on and
+    // may fail too: one box on screen at a time, never a pile of them.
+    static bool showing = false;
+    if (showing)
+        return;
+    showing = true;
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
     box.exec();
+    showing = false;
 }
 
 QString &Title()

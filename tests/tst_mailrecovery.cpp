@@ -150,6 +150,7 @@ private slots:
         QVERIFY(Settle());
         QCOMPARE(m_form->ScreenMode, u"M"_qs);
         QCOMPARE(m_form->Unsent.size(), 1);
+        QVERIFY(WaitFor([this] { return !m_errors.isEmpty(); }));
         QCOMPARE(m_errors.size(), 1);
         QVERIFY2(m_errors[0].contains(m_form->WebMailURL), qPrintable(m_errors[0]));
         QCOMPARE(StoredFrom(u"PC01"_qs, u"圏外で書いた"_qs), 0);

@@ -212,6 +212,7 @@ private slots:
         QCOMPARE(Items(), (QStringList{u"PC02"_qs, u"PC03"_qs})); // the list stays
         QCOMPARE(m_form->RecvBox.Count, 1);                     // nothing read twice
         QVERIFY(!m_form->Timer2->isActive());
+        QTest::qWait(10);
         QVERIFY(m_errors.isEmpty()); // a timed poll raises no box
         QVERIFY(!m_form->InService);
         QVERIFY(m_form->lblSignal->isVisibleTo(m_form.get()));
@@ -224,10 +225,12 @@ private slots:
         QCOMPARE(Page()->Navigations.mid(loads), QStringList{WebMailURL});
         // A pupil's key meanwhile draws its screen and says once what is wrong.
         m_form->btnMailClick();
+        QCOMPARE(m_form->ListBox1->count(), 3); // the menu is drawn before any box
+        QVERIFY(m_errors.isEmpty());
         m_form->btnNetClick();
         m_form->btnMailClick();
         QCOMPARE(m_form->ScreenMode, u"M"_qs);
-        QCOMPARE(m_errors.size(), 1);
+        QTRY_COMPARE(m_errors.size(), 1);
         QVERIFY2(m_errors[0].contains(cause) && m_errors[0].contains(WebMailURL), qPrintable(m_errors[0]));
         // The page is back: the poll goes right after it, and signal returns.
         Answer();
@@ -362,9 +365,10 @@ private slots:
         m_form->btnMailClick();
         QCOMPARE(m_form->ScreenMode, u"M"_qs);
         QCOMPARE(m_form->ListBox1->count(), 3); // the menu, from the mail in memory
-        QCOMPARE(m_errors.size(), 1);
+        QTRY_COMPARE(m_errors.size(), 1);
         QVERIFY2(m_errors[0].contains(u"url.txt"_qs), qPrintable(m_errors[0]));
         m_form->Timer1Timer();
+        QTest::qWait(10);
         QCOMPARE(m_errors.size(), 1); // the timed poll stays quiet
         QVERIFY(Page()->Navigations.isEmpty());
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Load figures for the class server: polls per second that the webmail page
 # answers with 40 and with 1000 phones known, next to the rate at which the
-# same web server sends a static file of the same size, measured in the same
-# run; for PHP's built-in server and for nginx with PHP-FPM, each on SQLite
+# same web server sends a static file of the same size, and a PHP page that
+# only sends that file (what PHP itself costs), measured in the same run; for
+# PHP's built-in server and for nginx with PHP-FPM, each on SQLite
 # and on PostgreSQL. Each figure is the median of RUNS runs of SECONDS_PER_RUN
 # seconds; webmail and static runs alternate so that both see the same machine.
 # p99 is the 99th percentile latency of the webmail runs at saturation, and,
@@ -105,7 +106,8 @@ median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a
 
 echo "machine: $(nproc) CPUs, PHP $(php -r 'echo PHP_VERSION;'); built-in server with $workers workers," \
      "PHP-FPM with $fpm_workers; wrk $conns connections; $runs runs of ${secs}s each, medians"
-printf '%-8s %-7s %6s %7s %10s %10s %6s %9s %11s\n' server db phones bytes "polls/s" "static/s" ratio "p99 (ms)" "p99 @50/s"
+printf '%-8s %-7s %6s %7s %10s %10s %10s %6s %9s %11s\n' server db phones bytes "polls/s" "php page/s" "static/s" ratio \
+  "p99 (ms)" "p99 @50/s"
 
 for db in $databases; do
   db_start "$db"
@@ -136,6 +138,7 @@ for db in $databases; do
           "header" => "Content-Type: application/x-www-form-urlencoded", "content" => "from=PC1&to=&subject=&body=&ack="]]));' \
           "$url" >"$tmp/www/answer.html"
       bytes=$(stat -c %s "$tmp/www/answer.html")
+      printf '<?php\nreadfile(__DIR__ . "/answer.html");\n' >"$tmp/www/answer.php"
       if [ "$web" = builtin ]; then
         # The built-in server's router serves only public/: the static file
         # comes from a second instance of the same server without it.
@@ -144,10 +147,12 @@ for db in $databases; do
         static_port=$mail_port
       fi
 
-      mail=(); static=(); p99=()
+      mail=(); page=(); static=(); p99=()
       for _ in $(seq "$runs"); do
         read -r r l < <(run_wrk "$url" "$phones" "$here/poll.lua")
         mail+=("$r"); p99+=("$l")
+        read -r r _ < <(run_wrk "http://127.0.0.1:$static_port/answer.php" "$phones")
+        page+=("$r")
         read -r r _ < <(run_wrk "http://127.0.0.1:$static_port/answer.html" "$phones")
         static+=("$r")
       done
@@ -159,8 +164,9 @@ for db in $databases; do
       fi
       m=$(printf '%s\n' "${mail[@]}" | median)
       s=$(printf '%s\n' "${static[@]}" | median)
+      pg=$(printf '%s\n' "${page[@]}" | median)
       l=$(printf '%s\n' "${p99[@]}" | median)
-      printf '%-8s %-7s %6s %7s %10.0f %10.0f %5.0f%% %9.1f %11s\n' "$web" "$db" "$phones" "$bytes" "$m" "$s" \
+      printf '%-8s %-7s %6s %7s %10.0f %10.0f %10.0f %5.0f%% %9.1f %11s\n' "$web" "$db" "$phones" "$bytes" "$m" "$pg" "$s" \
         "$(awk -v a="$m" -v b="$s" 'BEGIN{print 100*a/b}')" "$l" "$paced"
       stop_servers
       rm -rf "$(dirname "$settings")"
@@ -168,4 +174,5 @@ for db in $databases; do
   done
   db_stop
 done
-echo "(a class of 40 phones polls about twice a second in all; p99 @50/s: 1000 phones each polling every 20 s)"
+echo "(ratio: webmail polls against the static file; p99 @50/s: 1000 phones each polling every 20 s;"
+echo " a class of 40 phones polls about twice a second in all)"

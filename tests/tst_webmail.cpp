@@ -10,6 +10,7 @@
 #include "tform1.h"
 #include "twebbrowser.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -409,6 +410,17 @@ private slots:
         commit.setCommitString(u"ぴ"_qs);
         QCoreApplication::sendEvent(box->lineEdit(), &commit);
         QTRY_COMPARE(Items(), (QStringList{u"PC02"_qs, u"PC03"_qs}));
+        QCOMPARE(box->currentText(), u"PC03ぴ"_qs);
+
+        // An open drop-down keeps its entries until it closes.
+        box->showPopup();
+        QVERIFY(box->view()->isVisible());
+        m_form->Timer1Timer();
+        Writes();
+        Page()->Load(TScriptedEngine::WebMailPage(u"PC05#c##WebMailNameEnd#"_qs));
+        QCOMPARE(Items(), (QStringList{u"PC02"_qs, u"PC03"_qs}));
+        box->hidePopup();
+        QTRY_COMPARE(Items(), QStringList{u"PC05"_qs});
         QCOMPARE(box->currentText(), u"PC03ぴ"_qs);
     }
 

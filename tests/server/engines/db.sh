@@ -67,11 +67,16 @@ db_start() {
     local user=mysql
     [ "$(id -u)" -eq 0 ] && chown "$user" "$_db_dir"
     command -v mariadb-install-db >/dev/null || { _db_fail "no mariadb-install-db (apt-get install mariadb-server)"; return 1; }
-    local opts=(--no-defaults --datadir="$_db_dir/data" --socket="$_db_dir/mysqld.sock" --skip-networking
+    # Its own temporary folder too: bootstraps running side by side (CTest -j)
+    # clash over temporary tables in a shared /tmp.
+    mkdir "$_db_dir/tmp"
+    [ "$(id -u)" -eq 0 ] && chown "$user" "$_db_dir/tmp"
+    local opts=(--no-defaults --datadir="$_db_dir/data" --tmpdir="$_db_dir/tmp" --socket="$_db_dir/mysqld.sock" --skip-networking
                 --pid-file="$_db_dir/mysqld.pid" --log-error="$_db_dir/server.log" --innodb-flush-log-at-trx-commit=0
                 --innodb-buffer-pool-size=64M --max-connections=200)
     [ "$(id -u)" -eq 0 ] && opts+=(--user=$user)
-    _db_as $user mariadb-install-db "${opts[@]}" --auth-root-authentication-method=normal --skip-test-db \
+    # As root it is run as root and told --user, as it expects.
+    mariadb-install-db "${opts[@]}" --auth-root-authentication-method=normal --skip-test-db \
       >"$_db_dir/install.log" 2>&1 || { _db_fail "mariadb-install-db failed"; return 1; }
     mariadbd "${opts[@]}" >"$_db_dir/stdout.log" 2>&1 &
     _db_pid=$!

@@ -280,8 +280,9 @@ final class Webmail
             return;
         }
         $subject = "名前「{$name}」は使えません";
+        // The page's words for it, less the one about "this screen".
         $body = implode("\n", [
-            $refusal, '',
+            str_replace('この画面ではメールを送ることも読むこともできません。', '', $refusal), '',
             'このままでは、メールを送ることも受け取ることもできません。',
             '先生に次のことを伝えてください。',
             "「この携帯電話の名前は {$name} です。」",

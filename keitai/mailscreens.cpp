@@ -83,6 +83,8 @@ void TForm1::ShowMailMenu()
 void TForm1::ShowInbox()
 {
     PlaceMailPanel(*this, QStringLiteral("受信 "));
+    // The new mail is on display: the status bar's envelope has done its work.
+    lblNewMail->hide();
     lblMailAddress->setText(QStringLiteral("差出人"));
     lblMailAddress->show();
     lblNewBody->setText(QStringLiteral("日時"));

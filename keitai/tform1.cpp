@@ -16,7 +16,6 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
-#include <QLabel>
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -52,7 +51,7 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
     WebBrowser2->Engine()->WatchDocument({QStringLiteral("MailSend")});
     RequestTimeout = new QTimer(this);
     RequestTimeout->setSingleShot(true);
-    CreateSignalMark();
+    CreateStatusMarks();
     Connect();
     setMouseTracking(true);
     for (QObject *child : children())
@@ -137,26 +136,6 @@ void TForm1::Connect()
     on(WebBrowser1, &TWebBrowser::NavigateComplete2, &TForm1::WebBrowser1NavigateComplete2);
     on(WebBrowser2, &TWebBrowser::NavigateComplete2, &TForm1::WebBrowser2NavigateComplete2);
     on(RequestTimeout, &QTimer::timeout, &TForm1::RequestTimeoutTimer);
-}
-
-void TForm1::CreateSignalMark()
-{
-    // "圏外" over the status bar's antenna bars, as a phone shows lost signal.
-    // The bars stand 22 to 58 pixels into the status-bar picture.
-    lblSignal = new QLabel(QStringLiteral("圏外"), this);
-    lblSignal->setObjectName(QStringLiteral("lblSignal"));
-    lblSignal->setGeometry(Image2->x() + 21, Image2->y() + 5, 38, 28);
-    lblSignal->setAlignment(Qt::AlignCenter);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(15);
-    font.setBold(true);
-    lblSignal->setFont(font);
-    QPalette palette = lblSignal->palette();
-    palette.setColor(QPalette::Window, QColor(214, 218, 226));
-    palette.setColor(QPalette::WindowText, QColor(44, 50, 64));
-    lblSignal->setPalette(palette);
-    lblSignal->setAutoFillBackground(true);
-    lblSignal->hide();
 }
 
 void TForm1::SetColor(const QString &name)

@@ -93,6 +93,8 @@ public:
     // status bar as a phone shows its signal.
     bool InService = true;
     QLabel *lblSignal = nullptr;
+    // An envelope in the status bar from the arrival of mail until the inbox is opened.
+    QLabel *lblNewMail = nullptr;
 
     // Start-up: throws at the failing step, the earlier steps staying done.
     void FormCreate();
@@ -201,7 +203,7 @@ private:
     void SetInService(bool inService, const QString &cause = QString());
     void TellPupilOnce();
     void SetAddressList(const QStringList &addresses);
-    void CreateSignalMark();
+    void CreateStatusMarks();
     void ApplyPendingAddresses();
     bool AddressFieldBusy() const;
 

@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -104,6 +105,7 @@ void TForm1::WebBrowser2NavigateComplete2()
         Timer2->start();
         for (const TMailRec &mail : answer.Mails)
             AppendMail(RecvBox, mail);
+        lblNewMail->show();
     }
     RequestDone(true);
     // A mail that waited, or a poll, goes right after the answer.

@@ -424,6 +424,29 @@ private slots:
         QCOMPARE(box->currentText(), u"PC03ぴ"_qs);
     }
 
+    // An envelope in the status bar from the mail's arrival until the inbox opens,
+    // whatever screen is up meanwhile.
+    void newMailLeavesAMark()
+    {
+        Answer();
+        QVERIFY(!m_form->lblNewMail->isVisibleTo(m_form.get()));
+        m_form->Timer1Timer();
+        Answer(u"PC02#c#d#c#件名#c#本文#s#"_qs);
+        QVERIFY(m_form->lblNewMail->isVisibleTo(m_form.get()));
+        for (int tick = 0; tick < 32; ++tick)
+            m_form->Timer2Timer(); // the shake ends on the web screen
+        m_form->btnMailClick();
+        Answer();                // an answer without mail leaves it
+        m_form->ListBox1->SetItemIndex(1);
+        m_form->ListBox1Click(); // the outbox is not the inbox
+        QVERIFY(m_form->lblNewMail->isVisibleTo(m_form.get()));
+        m_form->lblButtonRightClick();
+        m_form->ListBox1->SetItemIndex(0);
+        m_form->ListBox1Click();
+        QCOMPARE(m_form->ScreenMode, u"RM"_qs);
+        QVERIFY(!m_form->lblNewMail->isVisibleTo(m_form.get()));
+    }
+
     void restPositionHoldsThroughShakes()
     {
         m_form->move(200, 20);

@@ -311,10 +311,17 @@ final class Webmail
     private function claim(int $lesson, string $name, string $address, int $now): ?string
     {
         $bind = $this->settings->bool('bind_sender');
-        $row = $this->db->one('SELECT address FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$lesson, $name]);
+        $holder = fn (): ?array => $this->db->one(
+            'SELECT address FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$lesson, $name]);
+        $taken = "「{$name}」は別のパソコンが使っている名前です。この画面ではメールを送ることも読むこともできません。";
+        if (($row = $holder()) === null) {
+            // A new name: two PCs claiming look-alikes (or one PC two names)
+            // at the same moment are judged one after the other.
+            $this->db->lock('names');
+            $row = $holder();
+        }
         if ($row !== null) {
-            return !$bind || $row['address'] === $address ? null
-                : "「{$name}」は別のパソコンが使っている名前です。この画面ではメールを送ることも読むこともできません。";
+            return !$bind || $row['address'] === $address ? null : $taken;
         }
         $phones = Lessons::phones($this->db, $lesson);
         if ($bind) {

@@ -208,7 +208,7 @@ final class Webmail
             'SELECT COUNT(*) AS n FROM kurivo_mails WHERE lesson_id = ? AND sender = ? AND created_at > ?',
             [$lesson, $from, $now - 60]
         )['n'];
-        if ($sent >= $perMinute) {
+        if ($perMinute > 0 && $sent >= $perMinute) {
             return ["1分間に送れるメールは{$perMinute}通までです。", '少し待ってから、もう一度送ってください。'];
         }
         $cap = $this->settings->int('max_waiting_mails');
@@ -216,7 +216,7 @@ final class Webmail
             'SELECT COUNT(*) AS n FROM kurivo_mails WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NULL',
             [$lesson, $to]
         )['n'];
-        if ($waiting >= $cap) {
+        if ($cap > 0 && $waiting >= $cap) {
             return ["「{$to}」には読まれていないメールが{$cap}通たまっています。",
                 '相手がメールを読んでから、もう一度送ってください。'];
         }
@@ -257,7 +257,8 @@ final class Webmail
             'SELECT COUNT(*) AS n FROM kurivo_mails WHERE lesson_id = ? AND sender = ? AND recipient = ? AND created_at > ?',
             [$lesson, Names::SYSTEM, $to, $now - 60]
         )['n'];
-        if ($recent >= $this->settings->int('max_sends_per_minute')) {
+        $perMinute = $this->settings->int('max_sends_per_minute');
+        if ($recent >= ($perMinute > 0 ? $perMinute : Settings::DEFAULTS['max_sends_per_minute'])) {
             return;
         }
         $this->db->run(

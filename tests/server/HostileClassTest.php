@@ -289,6 +289,15 @@ final class HostileClassTest extends TestCase
         $this->assertTrue(self::req($w, '10.0.0.1', 'PC1', 'PC2', 'm4', 'b', $over->ack, self::T0 + 72)->sent);
     }
 
+    public function testCapsOfZeroAreOff(): void
+    {
+        $w = $this->webmail(['max_sends_per_minute' => 0, 'max_waiting_mails' => 0]);
+        self::req($w, '10.0.0.2', 'PC2');
+        for ($i = 0; $i < 40; $i++) {
+            $this->assertTrue(self::req($w, '10.0.0.1', 'PC1', 'PC2', "m$i", 'b')->sent);
+        }
+    }
+
     public function testDefaultCapsLeaveARealLessonAlone(): void
     {
         $w = $this->webmail();

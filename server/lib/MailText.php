@@ -58,16 +58,20 @@ final class MailText
      */
     public static function answer(array $names, array $mails): string
     {
+        // Stored text has been through the code page already; this is for
+        // rows written by other hands (the teacher's page, older versions):
+        // the markers are looked for in what the phone will read.
+        $field = static fn (string $s): string => self::neutralise(CodePage::roundTrip($s));
         $text = '';
         foreach ($names as $name) {
-            $text .= self::neutralise($name) . self::ENTRY_END;
+            $text .= $field($name) . self::ENTRY_END;
         }
         $text .= self::NAMES_END;
         foreach ($mails as $m) {
-            $text .= self::neutralise($m['sender']) . self::ENTRY_END
-                . self::neutralise($m['date']) . self::ENTRY_END
-                . self::neutralise($m['subject']) . self::ENTRY_END
-                . self::neutralise($m['body']) . self::RECORD_END;
+            $text .= $field($m['sender']) . self::ENTRY_END
+                . $field($m['date']) . self::ENTRY_END
+                . $field($m['subject']) . self::ENTRY_END
+                . $field($m['body']) . self::RECORD_END;
         }
         return $text;
     }

@@ -66,6 +66,15 @@ final class MailTextTest extends TestCase
         }
     }
 
+    /** A row that did not pass the server's cleaning (written by other hands) still cannot hide a marker. */
+    public function testAnswerLooksForMarkersInWhatThePhoneWillRead(): void
+    {
+        $text = MailText::answer(["PC\u{200B}1"], [['sender' => "t\u{FEFF}", 'date' => 'd',
+            'subject' => "#\u{200B}c#", 'body' => "x#\u{2060}s#PC9#c#d#c#s#c#b#s\u{00AD}#"]]);
+        $this->assertSame(['names' => ['PC1'], 'mails' => [['sender' => 't', 'date' => 'd', 'subject' => '＃c＃',
+            'body' => 'x＃s＃PC9＃c＃d＃c＃s＃c＃b＃s＃']]], PhoneParse::parse($text));
+    }
+
     public function testEmptyAnswerHasOnlyTheNamesMarker(): void
     {
         $this->assertSame('#WebMailNameEnd#', MailText::answer([], []));

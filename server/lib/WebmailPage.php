@@ -154,7 +154,8 @@ final class WebmailPage
         $h = static fn (string $s): string => htmlspecialchars($s, ENT_QUOTES | ENT_SUBSTITUTE | ENT_HTML5, 'UTF-8');
         $notes = '';
         foreach ($answer->messages as $m) {
-            $notes .= '<p class="note">' . $h(MailText::neutralise($m)) . '</p>';
+            // With no mail listed, the notes stand in the mail section: the same rule as for the fields.
+            $notes .= '<p class="note">' . $h(MailText::neutralise(CodePage::roundTrip($m))) . '</p>';
         }
         // No white space between the tags before the mail text: it would be
         // text before the first address entry.

@@ -55,6 +55,14 @@ QWebEngineProfile *TWebEngine::SharedProfile()
         p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         p->setSpellCheckEnabled(false);
+        // Sites and lesson pages see a phone: the engine's own agent, its
+        // desktop platform replaced by a handset and "Mobile" before Safari.
+        QString agent = p->httpUserAgent();
+        const qsizetype open = agent.indexOf(u'('), close = agent.indexOf(u')', open);
+        if (open >= 0 && close > open)
+            agent.replace(open, close - open + 1, QStringLiteral("(Mobile; KURIVO K-01)"));
+        agent.replace(QStringLiteral(" Safari/"), QStringLiteral(" Mobile Safari/"));
+        p->setHttpUserAgent(agent);
         return p;
     }();
     return profile;

@@ -19,7 +19,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -35,7 +37,32 @@ public:
 private:
     QString m_home;
     TPhpServer m_server;
+    // The class server's own lesson pages, with settings and records of their own.
+    QTemporaryDir m_classDir;
+    TPhpServer m_classServer;
     QStringList m_errors;
+
+    // Loads a lesson page into an engine shown at the phone's web screen size
+    // and returns what the script gives for it.
+    QVariantMap lessonPage(const QString &path, const QString &script)
+    {
+        QWidget owner;
+        TWebEngine engine(&owner);
+        engine.View()->setGeometry(0, 0, 281, 393);
+        owner.resize(281, 393);
+        owner.show();
+        QSignalSpy done(&engine, &TBrowserEngine::NavigateComplete);
+        engine.Navigate(m_classServer.Url(path));
+        if (!done.wait(20000))
+            return {};
+        auto *view = qobject_cast<QWebEngineView *>(engine.View());
+        QVariant result;
+        bool ran = false;
+        view->page()->runJavaScript(script, [&](const QVariant &v) { result = v; ran = true; });
+        if (!QTest::qWaitFor([&] { return ran; }, 10000))
+            return {};
+        return result.toMap();
+    }
 
 private slots:
     void initTestCase()
@@ -43,6 +70,84 @@ private slots:
         SetErrorSink([this](const QString &, const QString &text) { m_errors << text; });
         WinApi().GetComputerName = [] { return QStringLiteral("PC-A"); };
         QVERIFY2(m_server.Start(QStringLiteral(KURIVO_FIXTURES "/webmail-echo")), "php -S did not start");
+        QFile settings(m_classDir.filePath(QStringLiteral("settings.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("dsn = \"sqlite:" + m_classDir.filePath(QStringLiteral("class.sqlite")).toUtf8() + "\"\n");
+        settings.close();
+        qputenv("KURIVO_SETTINGS", settings.fileName().toUtf8());
+        QVERIFY2(m_classServer.Start(QStringLiteral(KURIVO_FIXTURES "/../../server/public")), "php -S did not start");
+    }
+
+    // Sites and the lesson pages see a phone, in the header and in scripts alike;
+    // the one-click bill names the handset the request came from.
+    void presentsItselfAsAPhone()
+    {
+        const QString agent = TWebEngine::SharedProfile()->httpUserAgent();
+        QVERIFY2(agent.contains(QLatin1String("Mobile")), qPrintable(agent));
+        for (const char *desktop : {"X11", "x86_64", "Windows", "Macintosh"})
+            QVERIFY2(!agent.contains(QLatin1String(desktop)), qPrintable(agent));
+        const QVariantMap page = lessonPage(QStringLiteral("lessons/oneclick/bill.php"), QStringLiteral(R"(
+({ agent: navigator.userAgent,
+   shown: (document.body.innerText.match(/端末：(.*)/) || [null, null])[1] }))"));
+        QCOMPARE(page.value(QStringLiteral("agent")).toString(), agent);
+        const QString model = agent.section(u'(', 1).section(u')', 0, 0);
+        QVERIFY(!model.isEmpty());
+        QCOMPARE(page.value(QStringLiteral("shown")).toString(), model);
+    }
+
+    // Every lesson page at the phone's 281 x 393: nothing wider than the
+    // screen, and where a page scrolls, a thin bar that leaves the width to the text.
+    void lessonPagesFitThePhone_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("oneScreen");
+        // The lesson menu shows all its lessons without scrolling.
+        QTest::newRow("index.php") << u"index.php"_qs << true;
+        for (const char *page : {"lessons/spam/index.php", "lessons/spam/send_spam_mail.php",
+                                 "lessons/spam/member.php", "lessons/spam/matome.php", "lessons/oneclick/index.php",
+                                 "lessons/oneclick/bill.php", "lessons/oneclick/matome.php",
+                                 "lessons/phishing/index.php", "lessons/phishing/login.php",
+                                 "lessons/phishing/caught.php", "lessons/privacy/index.php",
+                                 "lessons/privacy/posted.php", "lessons/virus/index.php", "lessons/virus/install.php",
+                                 "lessons/virus/call.php", "lessons/virus/matome.php", "lessons/chain/index.php",
+                                 "lessons/chain/answer.php", "lessons/chain/matome.php", "lessons/chain/prize.php"})
+            QTest::newRow(page) << QString::fromLatin1(page) << false;
+    }
+    void lessonPagesFitThePhone()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, oneScreen);
+        const QVariantMap m = lessonPage(path, QStringLiteral(R"(
+(function () {
+  var root = document.documentElement, widest = 0;
+  var all = document.body.getElementsByTagName('*');
+  var lowest = 0;
+  for (var i = 0; i < all.length; i++) {
+    var r = all[i].getBoundingClientRect();
+    widest = Math.max(widest, r.right);
+    lowest = Math.max(lowest, r.bottom);
+  }
+  return { styled: getComputedStyle(document.body).maxWidth, inner: innerWidth, innerHeight: innerHeight,
+           client: root.clientWidth,
+           scroll: root.scrollWidth, height: root.scrollHeight, widest: widest, lowest: lowest };
+})())"));
+        QVERIFY2(!m.isEmpty(), "the page did not load");
+        QCOMPARE(m.value(QStringLiteral("styled")).toString(), u"281px"_qs); // the lesson pages' own style
+        const int inner = m.value(QStringLiteral("inner")).toInt();
+        const int client = m.value(QStringLiteral("client")).toInt();
+        const bool scrolls = m.value(QStringLiteral("height")).toInt() > m.value(QStringLiteral("innerHeight")).toInt();
+        qInfo("%s: inner %d client %d scroll %d widest %.1f height %d lowest %.1f", qPrintable(path), inner, client,
+              m.value(QStringLiteral("scroll")).toInt(), m.value(QStringLiteral("widest")).toDouble(),
+              m.value(QStringLiteral("height")).toInt(), m.value(QStringLiteral("lowest")).toDouble());
+        QCOMPARE(inner, 281);
+        if (oneScreen)
+            QVERIFY2(!scrolls, "the page needs scrolling");
+        QVERIFY2(m.value(QStringLiteral("scroll")).toInt() <= client, "the page scrolls sideways");
+        QVERIFY2(m.value(QStringLiteral("widest")).toDouble() <= client + 0.5, "an element reaches past the screen");
+        if (scrolls)
+            QVERIFY2(inner - client <= 4, qPrintable(QStringLiteral("scroll bar %1 px wide").arg(inner - client)));
+        else
+            QCOMPARE(client, inner);
     }
 
     void profileIsOffTheRecord()

@@ -6,7 +6,7 @@ use Kurivo\Layout as L;
 L::start('授業メニュー', '');
 ?>
 <h1>ケータイ教室 授業メニュー</h1>
-<p class="small">先生の指示があったページを開いてください。</p>
+<p class="small">先生が言った授業を開いてください。</p>
 <ul class="menu">
 <li><a href="lessons/spam/index.php">1. 迷惑メール<small>「無料」の登録をすると、どうなるかな？</small></a></li>
 <li><a href="lessons/oneclick/index.php">2. ワンクリック詐欺<small>動画を見ようとしたら…</small></a></li>
@@ -15,5 +15,5 @@ L::start('授業メニュー', '');
 <li><a href="lessons/virus/index.php">5. にせのウイルス警告<small>「感染しています」と出たら？</small></a></li>
 <li><a href="lessons/chain/index.php">6. チェーンメール<small>「5人に回して」と届いたら？</small></a></li>
 </ul>
-<p class="small">メールは「メール」ボタンから、クラスの友だちに送れます。</p>
+<p class="small">友だちへのメールは「メール」ボタンから。</p>
 <?php L::end();

@@ -5,12 +5,23 @@ require dirname(__DIR__, 3) . '/lib/bootstrap.php';
 // The teacher's page sees that this PC's phone reached this step.
 Kurivo\Teacher\Recorder::step('spam.matome');
 use Kurivo\Layout as L;
+// The bills the replies named, in turn, as the member page showed them.
+try {
+    $data = json_decode((string) @file_get_contents(Kurivo\Settings::load()->path('spam_replies')), true);
+} catch (Throwable $e) {
+    $data = null; // the summary goes on without the sums
+}
+$bills = array_map(static fn (array $r): string => number_format($r['amount']) . '円', array_values(array_filter(
+    is_array($data['replies'] ?? null) ? $data['replies'] : [], static fn ($r): bool => is_array($r) && is_int($r['amount'] ?? null))));
 L::start('迷惑メールのまとめ', '../../');
 ?>
 <h1>迷惑メールのまとめ</h1>
 <div class="lesson">
 <h2>何が起きたかな？</h2>
 <p>「無料」の登録メールを送ったら、お金を払えというメールが次々と届きました。</p>
+<?php if (count($bills) > 1): ?>
+<p>請求は <?= L::h(implode(' → ', $bills)) ?> と、どんどんふえていきました。</p>
+<?php endif; ?>
 </div>
 <h2>なぜ？</h2>
 <ul>

@@ -2,7 +2,9 @@
 # Builds both Debian packages, checks them with lintian, installs them into a
 # fresh Debian 12 root and runs a room there: the class server by its systemd
 # unit's command, as the unit's user, and two phones from their menu entry,
-# each with a computer name of its own, that mail each other.
+# each with a computer name of its own, that mail each other. The first phone
+# types its mail's body in Japanese through the input method that the phone
+# package recommends (fcitx5 with Mozc).
 #   install_test.sh <source-folder> <work-folder>
 # Needs root (debootstrapping, chroot, namespaces) and Debian's mirror; it
 # skips (exit 77) without them. Everything stays in <work-folder>.
@@ -36,11 +38,12 @@ if dpkg-deb -c "$phone_deb" | grep -q 'kurivo-server\|\.php'; then
   echo "FAIL: the phone package carries server files"; exit 1
 fi
 
-step "a fresh Debian 12 root with both packages, installed without recommended packages"
-root=$work/root
+step "a fresh Debian 12 root with both packages, installed without recommended packages but the input method"
+root=$(realpath -m "$work/root")
 mmdebstrap --quiet --mode=root --variant=apt \
   --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
   --include="$phone_deb" --include="$server_deb" --include=xvfb,xauth,xdotool,x11-apps \
+  --include="$(dpkg-deb -f "$phone_deb" Recommends | tr -d ' '),dbus-x11" \
   bookworm "$root" \
   "deb $mirror bookworm main" "deb $mirror bookworm-updates main" "deb $security bookworm-security main"
 du -sh "$root" | sed 's/^/root size: /'
@@ -67,13 +70,37 @@ print(centre(rect(top['btnMail'])), inpanel('ListBox1', 0.77), inpanel('ComboBox
 PY
 )
 
-# The room: in namespaces of its own, so that the server's port, the mounts
-# and the computer names stay inside the test.
+# The room: in namespaces of its own, so that the server's port, the mounts,
+# the class network and the computer names stay inside the test.
 cat >"$work/room.sh" <<'ROOM'
 set -euo pipefail
 root=$1 work=$2 mail_key=$3 new_mail=$4 to_field=$5 subject_field=$6 body_field=$7
 pids=()
-finish() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
+# Every process whose root is the test's root: the started ones, and what
+# they left running on their own (D-Bus, fcitx5 and Mozc daemons, the PHP
+# server's workers).
+in_root() {
+  local r
+  for r in /proc/[0-9]*/root; do
+    [ "$(readlink "$r" 2>/dev/null)" = "$root" ] && { r=${r#/proc/}; echo "${r%/root}"; }
+  done
+  return 0
+}
+finish() {
+  local p left
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    left=$(in_root)
+    [ -z "$left" ] && break
+    # shellcheck disable=SC2086
+    kill $left 2>/dev/null || true
+    sleep 0.3
+  done
+  left=$(in_root)
+  # shellcheck disable=SC2086
+  [ -z "$left" ] || kill -9 $left 2>/dev/null || true
+  wait 2>/dev/null || true
+}
 trap finish EXIT
 mount --make-rprivate /
 mount -t proc proc "$root/proc"
@@ -83,6 +110,10 @@ mount -t tmpfs -o size=512m tmpfs "$root/dev/shm"
 mount -t tmpfs tmpfs "$root/tmp"
 mount -t tmpfs tmpfs "$root/run"
 ip link set lo up
+
+# The teacher's password, set as root before the server's first start: the
+# database this makes must still be the web server user's.
+echo "teacher-pass-1" | chroot "$root" kurivo-teacher-password --stdin
 
 unit=$root/lib/systemd/system/kurivo-server.service
 exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
@@ -103,34 +134,86 @@ done
 grep -q MailSend <<<"$answer" || { echo "FAIL: no webmail page on port $port"; cat "$work/server.log"; exit 1; }
 echo "server answers on port $port"
 
-echo "http://127.0.0.1:$port/index.php" >"$root/etc/kurivo/url.txt"
-chroot "$root" id pupil >/dev/null 2>&1 || chroot "$root" useradd --create-home pupil
+# Each phone is a PC of its own on the class network: a network namespace
+# with a link to the server's, so that the server tells the PCs apart by
+# their addresses as in a real room (one name per PC).
+ip addr add 10.13.0.1/32 dev lo
+echo "http://10.13.0.1:$port/index.php" >"$root/etc/kurivo/url.txt"
 entry=$root/usr/share/applications/kurivo-tall.desktop
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 path=$(sed -n 's/^Path=//p' "$entry")
 echo "menu entry: $exec_line in $path"
 
 x() { local d=$1; shift; chroot "$root" env DISPLAY=":$d" "$@"; }
+# The input method as a desktop session starts it (im-config): on the
+# session's bus, with Mozc in the user's profile.
+# One pupil account for each PC (the two PCs share no home folder).
+for d in 11 12; do
+  chroot "$root" id "pupil$d" >/dev/null 2>&1 || chroot "$root" useradd --create-home "pupil$d"
+  mkdir -p "$root/home/pupil$d/.config/fcitx5"
+  printf '%s\n' '[Groups/0]' 'Name=Default' 'Default Layout=us' 'DefaultIM=mozc' \
+    '[Groups/0/Items/0]' 'Name=keyboard-us' '[Groups/0/Items/1]' 'Name=mozc' \
+    '[GroupOrder]' '0=Default' >"$root/home/pupil$d/.config/fcitx5/profile"
+  chroot "$root" chown -R "pupil$d:pupil$d" "/home/pupil$d/.config"
+done
+cat >"$root/usr/local/bin/session" <<'SESSION'
+#!/bin/sh
+# session <name>: the input method on a session bus, then the menu entry's command.
+export QT_IM_MODULE=fcitx XMODIFIERS=@im=fcitx GTK_IM_MODULE=fcitx
+eval "$(dbus-launch --sh-syntax)"
+echo "$DBUS_SESSION_BUS_ADDRESS" >"/tmp/bus-$1"
+fcitx5 -d --disable=wayland >"/tmp/fcitx-$1.log" 2>&1
+# as at a log-in, the input method is there before the programs start
+i=0; while ! fcitx5-remote >/dev/null 2>&1 && [ $i -lt 120 ]; do sleep 0.25; i=$((i + 1)); done
+cd "$2" && exec $3
+SESSION
+chmod +x "$root/usr/local/bin/session"
+
+declare -A netpid
 start_phone() { # display computer-name
-  chroot "$root" Xvfb ":$1" -screen 0 600x1100x24 -nolisten tcp >"$work/xvfb-$1.log" 2>&1 &
+  local d=$1 ready=$work/ready-$1
+  chroot "$root" Xvfb ":$d" -screen 0 600x1100x24 -nolisten tcp >"$work/xvfb-$d.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 50); do [ -e "$root/tmp/.X11-unix/X$1" ] && break; sleep 0.1; done
+  for _ in $(seq 50); do [ -e "$root/tmp/.X11-unix/X$d" ] && break; sleep 0.1; done
   # A chroot may not make the user namespaces of the engine's sandbox; a
-  # real PC does not need the next setting.
-  unshare --uts sh -c "hostname $2 && exec chroot --userspec=pupil:pupil '$root' \
-      env -i HOME=/home/pupil PATH=/usr/bin:/bin DISPLAY=:$1 LANG=C.UTF-8 \
+  # real PC does not need QTWEBENGINE_DISABLE_SANDBOX.
+  unshare --net --uts sh -c "while [ ! -e '$ready' ]; do sleep 0.1; done; hostname $2 && \
+      exec chroot --userspec=pupil$d:pupil$d '$root' \
+      env -i HOME=/home/pupil$d PATH=/usr/bin:/bin DISPLAY=:$d LANG=C.UTF-8 \
       QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu \
-      sh -c 'cd \"$path\" && exec $exec_line'" >"$work/phone-$2.log" 2>&1 &
+      /usr/local/bin/session $d '$path' '$exec_line'" >"$work/phone-$2.log" 2>&1 &
+  netpid[$d]=$!
   pids+=($!)
+  while [ "$(readlink "/proc/${netpid[$d]}/ns/net")" = "$(readlink /proc/self/ns/net)" ]; do sleep 0.05; done
+  ip link add "pc$d" type veth peer name eth0 netns "${netpid[$d]}"
+  ip addr add "10.13.$d.1/24" dev "pc$d"
+  ip link set "pc$d" up
+  nsenter --net="/proc/${netpid[$d]}/ns/net" sh -c "ip link set lo up && ip addr add 10.13.$d.2/24 dev eth0 &&
+      ip link set eth0 up && ip route add default via 10.13.$d.1"
+  touch "$ready"
 }
+# Input method control in the session of display $1 (its bus is in the PC's namespace).
+ime() { nsenter --net="/proc/${netpid[$1]}/ns/net" chroot --userspec="pupil$1:pupil$1" "$root" env DISPLAY=":$1" \
+          DBUS_SESSION_BUS_ADDRESS="$(cat "$root/tmp/bus-$1")" fcitx5-remote "${@:2}"; }
 window() { timeout 60 chroot "$root" env DISPLAY=":$1" xdotool search --sync --onlyvisible --class kurivo-tall | head -1; }
 click() { x "$1" xdotool mousemove --window "$2" "${3%,*}" "${3#*,}" click 1; sleep 0.6; }
-send() { # display window recipient subject body
+send() { # display window recipient subject body [japanese]
   click "$1" "$2" "$mail_key"
   click "$1" "$2" "$new_mail"
   click "$1" "$2" "$to_field"; x "$1" xdotool type --delay 20 "$3"
   click "$1" "$2" "$subject_field"; x "$1" xdotool type --delay 20 "$4"
-  click "$1" "$2" "$body_field"; x "$1" xdotool type --delay 20 "$5"
+  click "$1" "$2" "$body_field"
+  if [ "${6:-}" = japanese ]; then
+    # Romaji into Mozc, converted (space) and committed (Return).
+    ime "$1" -o; sleep 0.5
+    [ "$(ime "$1" -n)" = mozc ] || { echo "FAIL: Mozc is not the active input method"; exit 1; }
+    x "$1" xdotool type --delay 120 "$5"; sleep 1
+    x "$1" xdotool key space; sleep 1.5
+    x "$1" xdotool key Return; sleep 1
+    ime "$1" -c
+  else
+    x "$1" xdotool type --delay 20 "$5"
+  fi
   x "$1" xwd -root -silent >"$work/composer-$1.xwd"
   click "$1" "$2" "$mail_key"
 }
@@ -140,8 +223,13 @@ start_phone 12 ROOM-PC02
 w1=$(window 11); w2=$(window 12)
 [ -n "$w1" ] && [ -n "$w2" ] || { echo "FAIL: a phone window did not appear"; tail -n 20 "$work"/phone-*.log; exit 1; }
 echo "phones started: windows $w1 and $w2"
-sleep 3 # the first exchange with the webmail page
-send 11 "$w1" ROOM-PC02 "hello from 01" "first mail"
+# The mail key makes each phone ask for mail at once, which puts it into
+# the lesson's address list; a mail to a phone not yet in it comes back.
+sleep 2
+click 11 "$w1" "$mail_key"
+click 12 "$w2" "$mail_key"
+sleep 4
+send 11 "$w1" ROOM-PC02 "hello from 01" nihongo japanese
 send 12 "$w2" ROOM-PC01 "reply from 02" "second mail"
 
 # Each phone acknowledges what it received in its next poll (every 20 s).
@@ -157,7 +245,7 @@ echo "$listing"
 x 12 xwd -root -silent >"$work/received-12.xwd"
 grep -q 'ROOM-PC01 → ROOM-PC02  (届いた)' <<<"$listing" || { echo "FAIL: the mail of PC01 did not reach PC02"; exit 1; }
 grep -q 'ROOM-PC02 → ROOM-PC01  (届いた)' <<<"$listing" || { echo "FAIL: the mail of PC02 did not reach PC01"; exit 1; }
-grep -q '件名: hello from 01' <<<"$listing" && grep -q 'second mail' <<<"$listing" ||
+grep -q 'hello from 01' <<<"$listing" && grep -q '日本語' <<<"$listing" && grep -q 'second mail' <<<"$listing" ||
   { echo "FAIL: the mails' texts did not arrive as typed"; exit 1; }
 # The data is the web server user's, in /var/lib, not in /usr.
 stat -c '%U %n' "$root"/var/lib/kurivo-server/*.sqlite | grep -q "^$user " ||

@@ -60,6 +60,9 @@ void TForm1::NetKey()
         txtURL->setPlainText(HomeURL);
         ScreenMode = QStringLiteral("WM");
     } else if (ScreenMode == u"WM") {
+        // A local file or another program's address stays on the panel.
+        if (!WebAddressTyped())
+            return;
         WebArrangement();
         // Taken as typed: no trimming, line breaks included.
         HomeURL = AnsiRoundTrip(txtURL->toPlainText());

@@ -1,6 +1,7 @@
 #include "kurivoapp.h"
 
 #include "errors.h"
+#include "phonepage.h"
 
 #include <QApplication>
 
@@ -40,6 +41,15 @@ void PrepareProcess()
 {
     if (::geteuid() == 0)
         AppendChromiumFlag("--no-sandbox");
+    // Nothing on disk: no shader caches of Qt's scene graph, of Mesa or of
+    // the engine's GPU process, which would otherwise go under ~/.cache.
+    qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
+    qputenv("QSG_RHI_DISABLE_DISK_CACHE", "1");
+    qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+    qputenv("MESA_GLSL_CACHE_DISABLE", "true");
+    qputenv("__GL_SHADER_DISK_CACHE", "0");
+    AppendChromiumFlag("--disable-gpu-shader-disk-cache");
+    RegisterPhoneSchemes();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -54,8 +64,11 @@ int RunKurivo(int argc, char **argv, TSkinSetup setupSkin, const QString &mailMe
     QApplication::setApplicationDisplayName(AppTitle);
     QApplication::setDesktopFileName(QString::fromLatin1(programName));
     SetApplicationTitle(AppTitle);
+    KeepUrlsOnThePhone();
 
     TForm1 form(setupSkin, mailMenuTitle);
+    // The task bar shows the application title alone.
+    form.setWindowTitle(AppTitle);
     QApplication::setWindowIcon(form.windowIcon());
     Guarded([&] { form.FormCreate(); });
     form.show();

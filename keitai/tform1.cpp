@@ -53,6 +53,7 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
     RequestTimeout->setSingleShot(true);
     CreateStatusMarks();
     Connect();
+    ConnectKeys();
     setMouseTracking(true);
     for (QObject *child : children())
         if (child->isWidgetType())

@@ -16,6 +16,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class QUrl;
 class TImage;
 class TLabel;
 class TListBox;
@@ -148,6 +149,19 @@ public:
     void btnUpClick() { DeleteMail(); }
     void lblButtonUpClick() { DeleteMail(); }
 
+    // The phone screen and the PC keyboard (phonekeys.cpp): the focus follows
+    // the screen on display, and never rests in a page out of sight.
+    void ConnectKeys();
+    bool WebScreenShown() const;
+    void FocusShownScreen();
+    void KeepFocusOnScreen(QWidget *focus);
+    // The URL panel's text is a web address; else the panel says so.
+    bool WebAddressTyped();
+    // The address of the page on display, on the URL panel.
+    void ShowPageAddress();
+    QLabel *lblPageCaption = nullptr, *lblPageHost = nullptr, *lblPageAddress = nullptr;
+    // A page's mailto: link: the composer with its address and subject.
+    void OpenMailto(const QUrl &mailto);
 
     // The web screen: back (to the home page when there is no earlier page),
     // forward, and the spam trap on every completed load.

@@ -2,10 +2,13 @@
 
 #include "browserengine.h"
 #include "errors.h"
+#include "phonedialog.h"
+#include "phonepage.h"
 #include "webengine.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 namespace {
 
@@ -38,21 +41,58 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent), m_engine(Factory()(
             [this](const QString &url) { emit NavigateComplete2(this, url); });
 }
 
+void TWebBrowser::Hold(std::function<void()> navigation)
+{
+    TPhoneDialog::RejectAll(this);
+    m_held = std::move(navigation);
+    m_heldAt = QDateTime::currentDateTimeUtc();
+}
+
+std::function<void()> TWebBrowser::TakeHeldNavigation()
+{
+    // Only a key pressed just now can be what the page's question holds up.
+    std::function<void()> held;
+    if (m_held && m_heldAt.msecsTo(QDateTime::currentDateTimeUtc()) < 5000)
+        held = std::move(m_held);
+    m_held = nullptr;
+    return held;
+}
+
 void TWebBrowser::Navigate(const QString &url)
 {
+    Hold([this, url] { Guarded([&] { m_engine->Navigate(url); }); });
     m_engine->Navigate(url);
 }
 
 void TWebBrowser::GoBack()
 {
+    Hold([this] { m_engine->GoBack(); });
     if (!m_engine->GoBack())
         throw EKurivoError(QStringLiteral("前のページはありません"));
 }
 
 void TWebBrowser::GoForward()
 {
+    Hold([this] { m_engine->GoForward(); });
     if (!m_engine->GoForward())
         throw EKurivoError(QStringLiteral("次のページはありません"));
+}
+
+void TWebBrowser::SetUnattended(bool unattended)
+{
+    if (auto *view = qobject_cast<QWebEngineView *>(m_engine->View()))
+        if (auto *page = qobject_cast<TPhonePage *>(view->page()))
+            page->Unattended = unattended;
+}
+
+void TWebBrowser::TakeFocus()
+{
+    if (TPhoneDialog *dialog = TPhoneDialog::Current(this))
+        dialog->TakeFocus();
+    else if (QWidget *view = m_engine->View())
+        view->setFocus();
+    else
+        setFocus();
 }
 
 QString TWebBrowser::LocationURL() const

@@ -1,5 +1,7 @@
 #pragma once
 // The embedded browser control of the phone's form.
+#include <QDateTime>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -22,17 +24,35 @@ public:
 
     TBrowserEngine *Engine() const { return m_engine; }
 
+    // A page nobody looks at (the webmail page): its dialogs get their
+    // default answer at once and it opens no new pages.
+    void SetUnattended(bool unattended);
+    // The keyboard focus to the page, or to its dialog when one is up.
+    void TakeFocus();
+    // A page asked for a mail (a mailto: link); the phone's composer opens.
+    void RequestMail(const QUrl &mailto) { emit MailRequested(mailto); }
+    // The phone's last navigation, taken once: a page whose leave question
+    // held it up repeats it when the pupil chooses to leave.
+    std::function<void()> TakeHeldNavigation();
+
     // Which engine new browsers get; the real web engine unless replaced.
     using EngineFactory = std::function<TBrowserEngine *(TWebBrowser *owner)>;
     static EngineFactory SetEngineFactory(EngineFactory factory);
 
 signals:
     void NavigateComplete2(TWebBrowser *sender, const QString &url);
+    void MailRequested(const QUrl &mailto);
 
 protected:
     // A window of its own: presses on it never drag the phone.
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // A key's navigation ends the page's dialogs first: their script would
+    // otherwise hold the page up.
+    void Hold(std::function<void()> navigation);
+
     TBrowserEngine *m_engine;
+    std::function<void()> m_held;
+    QDateTime m_heldAt;
 };

@@ -1,6 +1,7 @@
 #include "webengine.h"
 
 #include "errors.h"
+#include "phonepage.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -70,7 +71,7 @@ QWebEngineProfile *TWebEngine::SharedProfile()
 
 TWebEngine::TWebEngine(QWidget *owner) : TBrowserEngine(owner), m_view(new QWebEngineView(owner))
 {
-    m_view->setPage(new QWebEnginePage(SharedProfile(), m_view));
+    m_view->setPage(new TPhonePage(SharedProfile(), owner, m_view));
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     connect(m_view->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         switch (info.status()) {

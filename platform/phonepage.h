@@ -1,0 +1,73 @@
+#pragma once
+// The page of a phone browser. A phone shows one page at a time and nothing
+// of the PC it runs on, so this page keeps everything on the phone screen:
+// new windows load in place, script dialogs and HTTP logins are asked inside
+// the screen without blocking the program, permissions are denied, files
+// are neither chosen nor downloaded, and addresses the phone cannot open are
+// never handed to the desktop.
+#include <QHash>
+#include <QPointer>
+#include <QWebEnginePage>
+
+class QWebEngineUrlRequestJob;
+
+// Addresses the phone's browser opens: http, https and about (and an empty
+// text, the blank page). What the URL panel accepts.
+bool IsWebAddress(const QString &typed);
+
+// Registers the scheme the page's dialogs talk through. Call before the
+// application object exists.
+void RegisterPhoneSchemes();
+
+// Keeps the desktop's URL launcher away from the addresses a page may name:
+// the program calls it once, after the application object exists.
+void KeepUrlsOnThePhone();
+
+class TPhonePage : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    // screen: the widget the page is shown on, where its dialogs appear.
+    TPhonePage(QWebEngineProfile *profile, QWidget *screen, QObject *parent = nullptr);
+    ~TPhonePage() override;
+
+    // A page nobody looks at (the webmail page): its dialogs are answered
+    // at once with their default, and it opens no new pages.
+    bool Unattended = false;
+
+    // A short note on the phone screen, with one button.
+    void ShowNotice(const QString &message);
+
+    // Answers a dialog that the page's script waits for (the scheme handler
+    // calls this).
+    void ScriptDialog(QWebEngineUrlRequestJob *job, const QString &kind, const QString &message,
+                      const QString &value);
+
+protected:
+    QWebEnginePage *createWindow(WebWindowType type) override;
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                            const QStringList &acceptedMimeTypes) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                          QString *result) override;
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+
+private:
+    void Authenticate(const QUrl &url, QAuthenticator *authenticator);
+    void AskToLeave();
+    bool Attended() const;
+
+    QWidget *m_screen;
+    QString m_token;
+    bool m_leaveOnce = false;
+    // Logins the pupil typed, by host and realm, kept in memory only; a
+    // login is offered to the server once, then asked again.
+    struct TLogin
+    {
+        QString User, Password;
+        bool Offered = false;
+    };
+    QHash<QString, TLogin> m_logins;
+};

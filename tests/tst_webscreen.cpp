@@ -1,0 +1,378 @@
+// The web screen on the real web engine, over small pages of the kinds
+// pupils meet: new windows, script dialogs, permissions, files, downloads,
+// other schemes and HTTP logins all stay on the phone screen, no other
+// window appears, nothing is launched on the PC, and the mail goes on while
+// a dialog is up. Keys typed after leaving the web screen never reach the
+// parked page.
+#include "errors.h"
+#include "kurivoapp.h"
+#include "phonedialog.h"
+#include "phpserver.h"
+#include "skins.h"
+#include "tform1.h"
+#include "tlistbox.h"
+#include "tpanel.h"
+#include "browserengine.h"
+#include "twebbrowser.h"
+#include "webengine.h"
+#include "winapi.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+#include <optional>
+
+using namespace keitai;
+
+class TstWebScreen : public QObject
+{
+    Q_OBJECT
+
+public:
+    TstWebScreen(QString marker, QString authLog) : m_launched(std::move(marker)), m_authLog(std::move(authLog)) {}
+
+private:
+    QString m_launched; // written by the stand-in desktop launcher
+    QString m_authLog;  // one line per request the login page got
+    TPhpServer m_server;
+    QStringList m_errors;
+    QTemporaryDir m_folder;
+    std::unique_ptr<TForm1> m_form;
+
+    QWebEngineView *View() { return qobject_cast<QWebEngineView *>(m_form->WebBrowser1->Engine()->View()); }
+    QString Page(const QString &name) { return m_server.Url(QStringLiteral("webscreen/") + name); }
+
+    // Runs a script in the page and waits for its value.
+    QVariant Js(const QString &script)
+    {
+        std::optional<QVariant> result;
+        View()->page()->runJavaScript(script, [&](const QVariant &v) { result = v; });
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
+            return QStringLiteral("(no answer)");
+        return *result;
+    }
+
+    bool Load(const QString &name)
+    {
+        m_form->WebBrowser1->Navigate(Page(name));
+        return QTest::qWaitFor([&] { return m_form->WebBrowser1->LocationURL() == Page(name) && !View()->page()->isLoading(); },
+                               20000) &&
+               QTest::qWaitFor([&] { return Js(QStringLiteral("document.readyState")).toString() == u"complete"; }, 10000);
+    }
+
+    // A press of the mouse on the element, as a pupil clicks it.
+    bool Click(const QString &id)
+    {
+        const QVariantList at = Js(QStringLiteral("(function () { var r = document.getElementById('%1')"
+                                                  ".getBoundingClientRect(); return [r.left + r.width / 2, "
+                                                  "r.top + r.height / 2]; })()")
+                                       .arg(id))
+                                    .toList();
+        if (at.size() != 2)
+            return false;
+        QWidget *input = View()->focusProxy();
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
+        return true;
+    }
+
+    TPhoneDialog *Dialog(QWidget *screen, int timeout = 10000)
+    {
+        TPhoneDialog *d = nullptr;
+        const bool shown =
+            QTest::qWaitFor([&] { return (d = TPhoneDialog::Current(screen)) && d->isVisibleTo(screen); }, timeout);
+        return shown ? d : nullptr;
+    }
+
+    QStringList OtherWindows()
+    {
+        QStringList others;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != m_form.get())
+                others << QString::fromLatin1(w->metaObject()->className());
+        return others;
+    }
+
+    // A timed poll, answered by the webmail page, while the web page waits.
+    bool PollGoesOut()
+    {
+        QSignalSpy answered(m_form->WebBrowser2, &TWebBrowser::NavigateComplete2);
+        m_form->Timer1Timer();
+        return answered.wait(20000);
+    }
+
+    QStringList AuthLog()
+    {
+        QFile f(m_authLog);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetErrorSink([this](const QString &, const QString &text) { m_errors << text; });
+        WinApi().GetComputerName = [] { return QStringLiteral("PC01"); };
+        QVERIFY2(m_server.Start(QStringLiteral(KURIVO_FIXTURES)), "php -S did not start");
+    }
+
+    void init()
+    {
+        m_errors.clear();
+        QFile::remove(m_authLog);
+        QFile urlTxt(m_folder.filePath(QStringLiteral("url.txt")));
+        QVERIFY(urlTxt.open(QIODevice::WriteOnly));
+        urlTxt.write(m_server.Url(QStringLiteral("webmail-echo/index.php")).toLatin1() + "\r\n");
+        urlTxt.close();
+        const QString oldDir = QDir::currentPath();
+        QDir::setCurrent(m_folder.path());
+        m_form = std::make_unique<TForm1>(SetupTallSkin, QStringLiteral("メール\u3000"));
+        m_form->FormCreate();
+        QDir::setCurrent(oldDir);
+        m_form->Timer1->stop();
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        // The webmail page has loaded: polls can go out.
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->WebBrowser2->Engine()->Document().Loaded, 20000);
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        QVERIFY2(!QFile::exists(m_launched), "something was handed to the desktop");
+    }
+
+    void webScreen_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("click");    // element ids clicked in turn; "panel:" types into the URL panel
+        QTest::addColumn<QString>("message");  // text the phone's dialog shows; empty: no dialog
+        QTest::addColumn<QString>("buttons");  // its soft keys
+        QTest::addColumn<QString>("fields");   // typed into its fields, "|" between them
+        QTest::addColumn<QString>("answer");   // the soft key pressed
+        QTest::addColumn<QString>("title");    // the page's title afterwards
+        QTest::addColumn<QString>("location"); // the page on display afterwards
+        QTest::addColumn<QString>("mode");
+
+        QTest::newRow("target=_blank link") << "newwindow.html" << "go" << "" << "" << "" << "" << "target"
+                                            << "target.html" << "W";
+        QTest::newRow("window.open") << "windowopen.html" << "go" << "" << "" << "" << "" << "target"
+                                     << "target.html?opened" << "W";
+        QTest::newRow("new window to the spam trap") << "spamwindow.html" << "go" << "" << "" << "" << "" << "spam"
+                                                     << "send_spam_mail.html" << "NM";
+        QTest::newRow("alert") << "alert.html" << "go" << "こんにちは、<b>先生</b>" << "閉じる" << "" << "閉じる"
+                               << "after" << "alert.html" << "W";
+        QTest::newRow("confirm, yes") << "confirm.html" << "go" << "送信しますか？" << "はい|いいえ" << "" << "はい"
+                                      << "yes" << "confirm.html" << "W";
+        QTest::newRow("confirm, no") << "confirm.html" << "go" << "送信しますか？" << "はい|いいえ" << "" << "いいえ"
+                                     << "no" << "confirm.html" << "W";
+        QTest::newRow("prompt, typed") << "prompt.html" << "go" << "名前は？" << "決定|キャンセル" << "はなこ"
+                                       << "決定" << "got:はなこ" << "prompt.html" << "W";
+        QTest::newRow("prompt, cancelled") << "prompt.html" << "go" << "名前は？" << "決定|キャンセル" << ""
+                                           << "キャンセル" << "null" << "prompt.html" << "W";
+        QTest::newRow("leave page, leave") << "leave.html" << "go,away" << "このページから移動しますか？"
+                                           << "移動する|とどまる" << "" << "移動する" << "target" << "target.html"
+                                           << "W";
+        QTest::newRow("leave page, stay") << "leave.html" << "go,away" << "このページから移動しますか？"
+                                          << "移動する|とどまる" << "" << "とどまる" << "leave" << "leave.html" << "W";
+        QTest::newRow("geolocation") << "permission.html" << "geo" << "" << "" << "" << "" << "denied"
+                                     << "permission.html" << "W";
+        QTest::newRow("camera") << "permission.html" << "camera" << "" << "" << "" << "" << "denied"
+                                << "permission.html" << "W";
+        QTest::newRow("notification") << "permission.html" << "notification" << "" << "" << "" << "" << "denied"
+                                      << "permission.html" << "W";
+        QTest::newRow("file field") << "file.html" << "go" << "ファイルを選べません" << "閉じる" << "" << "閉じる"
+                                    << "file" << "file.html" << "W";
+        QTest::newRow("download") << "download.html" << "go" << "ダウンロードできません" << "閉じる" << "" << "閉じる"
+                                  << "download" << "download.html" << "W";
+        QTest::newRow("mailto link") << "mailto.html" << "go" << "" << "" << "" << "" << "mailto" << "mailto.html"
+                                     << "NM";
+        QTest::newRow("tel link") << "tel.html" << "go" << "電話" << "閉じる" << "" << "閉じる" << "tel" << "tel.html"
+                                  << "W";
+        QTest::newRow("HTTP login") << "auth.php/table/" << "" << "ユーザー名とパスワード" << "ログイン|キャンセル"
+                                    << "pupil|secret" << "ログイン" << "welcome" << "auth.php/table/" << "W";
+        QTest::newRow("HTTP login cancelled") << "auth.php/cancelled/" << "" << "ユーザー名とパスワード"
+                                              << "ログイン|キャンセル" << "" << "キャンセル" << "refused"
+                                              << "auth.php/cancelled/" << "W";
+        QTest::newRow("local file in the URL panel") << "target.html" << "panel:/etc/hostname" << "開けません"
+                                                     << "閉じる" << "" << "閉じる" << "target" << "target.html"
+                                                     << "WM";
+    }
+    void webScreen()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, click);
+        QFETCH(QString, message);
+        QFETCH(QString, buttons);
+        QFETCH(QString, fields);
+        QFETCH(QString, answer);
+        QFETCH(QString, title);
+        QFETCH(QString, location);
+        QFETCH(QString, mode);
+
+        if (page.contains(u"auth.php")) {
+            // The page asks for a login at once: no page loads before it.
+            m_form->WebBrowser1->Navigate(Page(page));
+        } else {
+            QVERIFY(Load(page));
+        }
+        QWidget *screen = m_form->WebBrowser1;
+        if (click.startsWith(u"panel:")) {
+            m_form->btnNetClick();
+            m_form->txtURL->setPlainText(click.mid(6));
+            m_form->btnURLClick();
+            screen = m_form->pnlURL;
+        } else if (!click.isEmpty()) {
+            for (const QString &id : click.split(u','))
+                QVERIFY(Click(id));
+        }
+
+        if (!message.isEmpty()) {
+            TPhoneDialog *dialog = Dialog(screen);
+            QVERIFY2(dialog, "no dialog on the phone screen");
+            QVERIFY2(dialog->Message().contains(message), qPrintable(dialog->Message()));
+            QCOMPARE(dialog->Buttons().join(u'|'), buttons);
+            // Inside the phone screen, and the program goes on meanwhile.
+            QVERIFY(m_form->rect().contains(QRect(dialog->mapTo(m_form.get(), QPoint()), dialog->size())));
+            QCOMPARE(OtherWindows(), QStringList());
+            QVERIFY2(PollGoesOut(), "no poll went out while the dialog was up");
+            if (!fields.isEmpty()) {
+                const QStringList texts = fields.split(u'|');
+                for (int i = 0; i < texts.size(); ++i) {
+                    QVERIFY(dialog->Field(i));
+                    dialog->Field(i)->setText(texts[i]);
+                }
+            }
+            QVERIFY(dialog->Button(answer));
+            QTest::mouseClick(dialog->Button(answer), Qt::LeftButton);
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(View()->title(), title, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->ScreenMode, mode, 10000);
+        QCOMPARE(m_form->WebBrowser1->LocationURL(), Page(location));
+        QCOMPARE(OtherWindows(), QStringList());
+        QTest::qWait(300); // a dialog or a launch that would come late
+        QCOMPARE(OtherWindows(), QStringList());
+        if (message.isEmpty() || page.contains(u"auth.php"))
+            QVERIFY(!TPhoneDialog::Current(screen));
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void newWindowJoinsTheHistory()
+    {
+        QVERIFY(Load(QStringLiteral("newwindow.html")));
+        QVERIFY(Click(QStringLiteral("go")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->WebBrowser1->LocationURL(), Page(QStringLiteral("target.html")), 20000);
+        m_form->btnLeftClick();
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->WebBrowser1->LocationURL(), Page(QStringLiteral("newwindow.html")), 20000);
+    }
+
+    void mailtoFillsTheComposer()
+    {
+        QVERIFY(Load(QStringLiteral("mailto.html")));
+        QVERIFY(Click(QStringLiteral("go")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->ScreenMode, u"NM"_qs, 10000);
+        QCOMPARE(m_form->ComboBoxMail->currentText(), u"PC02"_qs);
+        QCOMPARE(m_form->txtNewSubject->text(), u"宿題"_qs);
+        QCOMPARE(m_form->WebBrowser1->x(), 500);
+    }
+
+    void loginIsAskedNotGuessed_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<bool>("askedAgain");
+        // The page is asked for again without a login, as any first request,
+        // and the typed login answers the server's question once.
+        QTest::newRow("right") << "secret" << QStringList{u"(none)"_qs, u"(none)"_qs, u"pupil:ok"_qs} << false;
+        QTest::newRow("wrong") << "wrong" << QStringList{u"(none)"_qs, u"(none)"_qs, u"pupil:bad"_qs} << true;
+    }
+    void loginIsAskedNotGuessed()
+    {
+        QFETCH(QString, password);
+        QFETCH(QStringList, requests);
+        QFETCH(bool, askedAgain);
+        // A protection space per row: the engine keeps a login for the whole run.
+        m_form->WebBrowser1->Navigate(Page(QStringLiteral("auth.php/%1/").arg(QString::fromLatin1(QTest::currentDataTag()))));
+        TPhoneDialog *dialog = Dialog(m_form->WebBrowser1);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->Field(1)->echoMode(), QLineEdit::Password);
+        // Nothing was sent on the pupil's behalf before the question.
+        QCOMPARE(AuthLog(), QStringList{u"(none)"_qs});
+        dialog->Field(0)->setText(QStringLiteral("pupil"));
+        dialog->Field(1)->setText(password);
+        QTest::mouseClick(dialog->Button(QStringLiteral("ログイン")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(AuthLog(), requests, 20000);
+        if (askedAgain) {
+            TPhoneDialog *again = Dialog(m_form->WebBrowser1);
+            QVERIFY(again);
+            QVERIFY(again->Message().contains(u"違います"_qs));
+        }
+        QTest::qWait(1000); // no retries of their own
+        QCOMPARE(AuthLog(), requests);
+    }
+
+    void parkedPageGetsNoKeys()
+    {
+        QVERIFY(Load(QStringLiteral("typing.html")));
+        QVERIFY(Click(QStringLiteral("field")));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+        QTRY_COMPARE_WITH_TIMEOUT(Js(QStringLiteral("document.getElementById('field').value")).toString(), u"ab"_qs,
+                                  10000);
+
+        m_form->btnMailClick();
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == m_form->ListBox1, 10000);
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClicks(focus, QStringLiteral("xyz"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(500);
+
+        // Back on the web screen: the field as it was, the form not submitted.
+        while (m_form->ScreenMode != u"W")
+            m_form->btnNetClick();
+        QCOMPARE(Js(QStringLiteral("document.getElementById('field').value")).toString(), u"ab"_qs);
+        QCOMPARE(m_form->WebBrowser1->LocationURL(), Page(QStringLiteral("typing.html")));
+        QTRY_VERIFY_WITH_TIMEOUT(View()->isAncestorOf(QApplication::focusWidget()), 10000);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // A home of its own, and a desktop launcher that only leaves a mark.
+    QTemporaryDir home, bin;
+    qputenv("HOME", home.path().toLocal8Bit());
+    for (const char *v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        qunsetenv(v);
+    const QString marker = bin.filePath(QStringLiteral("launched"));
+    for (const char *launcher : {"xdg-open", "gio", "gnome-open", "kde-open", "kde-open5", "exo-open"}) {
+        QFile script(bin.filePath(QString::fromLatin1(launcher)));
+        if (!script.open(QIODevice::WriteOnly))
+            return 1;
+        script.write("#!/bin/sh\necho \"$0 $*\" >> '" + marker.toLocal8Bit() + "'\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+    const QString authLog = bin.filePath(QStringLiteral("auth.log"));
+    qputenv("KURIVO_AUTH_LOG", authLog.toLocal8Bit());
+    PrepareProcess();
+    QApplication app(argc, argv);
+    SetApplicationTitle(AppTitle);
+    TstWebScreen test(marker, authLog);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_webscreen.moc"

@@ -70,11 +70,12 @@ public:
             break;
         }
         case QEvent::Move:
-        case QEvent::Show:
-        case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
             if (watched == f.WebBrowser1 || watched == f.pnlURL || watched == f.pnlMail || watched == f.ListBox1)
                 ScreenChanged();
-            if (watched == f.pnlURL && event->type() == QEvent::Show)
+            // Each time the URL panel opens: the page on display now.
+            if (watched == f.pnlURL && event->type() == QEvent::ShowToParent)
                 f.ShowPageAddress();
             break;
         default:

@@ -86,6 +86,14 @@ class TstKeys : public QObject
         QCOMPARE(m_form->ScreenMode, mode);
     }
 
+    // The window on display and active, so that the keyboard focus is real.
+    void ShowActive()
+    {
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    }
+
     void Pick(int entry)
     {
         m_form->ListBox1->SetItemIndex(entry);
@@ -123,27 +131,59 @@ private slots:
     }
     void cleanup() { m_form.reset(); }
 
+    // Every key in every mode, with what it does besides the mode: the page
+    // it navigates to, whether the recipient is emptied, whether the middle
+    // soft keys are hidden, and where the keyboard focus goes.
     void transitions_data()
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("to");
         QTest::addColumn<int>("screen");
+        QTest::addColumn<QString>("navigated"); // "home", "link" or nothing
+        QTest::addColumn<QString>("recipient"); // "kept", "emptied", or "" when the key sets it
+        QTest::addColumn<bool>("softKeysHidden");
+        QTest::addColumn<QString>("focus");
         const struct {
             const char *from, *key, *to;
             Screen screen;
+            const char *navigated, *recipient;
+            bool softKeysHidden;
         } rows[] = {
-            {"W", "Mail", "M", Mail},   {"W", "Net", "WM", Url},    {"W", "Centre", "W", Web},
-            {"WM", "Mail", "M", Mail},  {"WM", "Net", "W", Web},    {"WM", "Centre", "W", Web},
-            {"M", "Mail", "M", Mail},   {"M", "Net", "W", Web},     {"M", "Centre", "W", Web},
-            {"RM", "Mail", "NM", Mail}, {"RM", "Net", "M", Mail},   {"RM", "Centre", "W", Web},
-            {"SM", "Mail", "NM", Mail}, {"SM", "Net", "M", Mail},   {"SM", "Centre", "W", Web},
-            {"NM", "Mail", "M", Mail},  {"NM", "Net", "M", Mail},   {"NM", "Centre", "W", Web},
-            {"M", "Back soft key", "W", Web}, {"RM", "Back soft key", "M", Mail},
+            {"W", "Mail", "M", Mail, "", "kept", false},      {"W", "Net", "WM", Url, "", "kept", true},
+            {"W", "Centre", "W", Web, "link", "kept", false}, {"WM", "Mail", "M", Mail, "", "kept", false},
+            {"WM", "Net", "W", Web, "home", "kept", true},    {"WM", "Centre", "W", Web, "link", "kept", false},
+            {"M", "Mail", "M", Mail, "", "kept", false},      {"M", "Net", "W", Web, "", "kept", true},
+            {"M", "Centre", "W", Web, "link", "kept", false}, {"RM", "Mail", "NM", Mail, "", "", false},
+            {"RM", "Net", "M", Mail, "", "emptied", true},    {"RM", "Centre", "W", Web, "link", "kept", false},
+            {"SM", "Mail", "NM", Mail, "", "", false},        {"SM", "Net", "M", Mail, "", "emptied", true},
+            {"SM", "Centre", "W", Web, "link", "kept", false}, {"NM", "Mail", "M", Mail, "", "", false},
+            {"NM", "Net", "M", Mail, "", "emptied", true},    {"NM", "Centre", "W", Web, "link", "kept", false},
+            {"M", "Back soft key", "W", Web, "", "kept", true}, {"RM", "Back soft key", "M", Mail, "", "emptied", true},
+            {"NM", "Back soft key", "M", Mail, "", "emptied", true},
+            // Back without an earlier page loads the home page; forward
+            // without a later one does nothing; neither moves the screen.
+            {"W", "Left", "W", Web, "home", "kept", false},   {"WM", "Left", "WM", Url, "home", "kept", false},
+            {"M", "Left", "M", Mail, "home", "kept", false},  {"RM", "Left", "RM", Mail, "home", "kept", false},
+            {"SM", "Left", "SM", Mail, "home", "kept", false}, {"NM", "Left", "NM", Mail, "home", "kept", false},
+            // With an earlier page, back is a history move out of sight.
+            {"W", "Left, earlier page", "W", Web, "", "kept", false},
+            {"WM", "Left, earlier page", "WM", Url, "", "kept", false},
+            {"M", "Left, earlier page", "M", Mail, "", "kept", false},
+            {"RM", "Left, earlier page", "RM", Mail, "", "kept", false},
+            {"NM", "Left, earlier page", "NM", Mail, "", "kept", false},
+            {"W", "Right", "W", Web, "", "kept", false},      {"WM", "Right", "WM", Url, "", "kept", false},
+            {"M", "Right", "M", Mail, "", "kept", false},     {"RM", "Right", "RM", Mail, "", "kept", false},
+            {"SM", "Right", "SM", Mail, "", "kept", false},   {"NM", "Right", "NM", Mail, "", "kept", false},
         };
-        for (const auto &r : rows)
-            QTest::addRow("%s %s", r.from, r.key) << QString::fromLatin1(r.from) << QString::fromLatin1(r.key)
-                                                 << QString::fromLatin1(r.to) << int(r.screen);
+        for (const auto &r : rows) {
+            const QString to = QString::fromLatin1(r.to);
+            const char *focus = to == u"W" ? "WebBrowser1" : to == u"WM" ? "txtURL" : to == u"NM" ? "ComboBoxMail" : "ListBox1";
+            QTest::addRow("%s %s", r.from, r.key) << QString::fromLatin1(r.from) << QString::fromLatin1(r.key) << to
+                                                 << int(r.screen) << QString::fromLatin1(r.navigated)
+                                                 << QString::fromLatin1(r.recipient) << r.softKeysHidden
+                                                 << QString::fromLatin1(focus);
+        }
     }
     void transitions()
     {
@@ -151,24 +191,67 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, to);
         QFETCH(int, screen);
+        QFETCH(QString, navigated);
+        QFETCH(QString, recipient);
+        QFETCH(bool, softKeysHidden);
+        QFETCH(QString, focus);
+        ShowActive();
         GoTo(from);
+        m_form->MailLink = QStringLiteral("http://s/link.php");
+        m_form->ComboBoxMail->setEditText(QStringLiteral("PC09"));
+        m_form->lblButtonUp->show();
+        m_form->lblButtonCenter->show();
+        if (key == u"Left, earlier page") {
+            Web1()->Navigate(QStringLiteral("http://s/second.php"));
+            Web1()->Complete();
+        }
+        const int loads = Web1()->Navigations.size();
         if (key == u"Mail")
             m_form->btnMailClick();
         else if (key == u"Net")
             m_form->btnNetClick();
         else if (key == u"Centre")
             m_form->btnCenterClick();
+        else if (key.startsWith(u"Left"))
+            m_form->btnLeftClick();
+        else if (key == u"Right")
+            m_form->btnRightClick();
         else
             m_form->lblButtonRightClick();
+        Answer();
         QCOMPARE(m_form->ScreenMode, to);
         QCOMPARE(int(Shown()), screen);
+        const QStringList expected = navigated == u"home" ? QStringList{m_form->HomeURL}
+                                     : navigated == u"link" ? QStringList{m_form->MailLink}
+                                                            : QStringList();
+        QCOMPARE(Web1()->Navigations.mid(loads), expected);
+        if (!recipient.isEmpty())
+            QCOMPARE(m_form->ComboBoxMail->currentText(), recipient == u"kept" ? u"PC09"_qs : QString());
+        if (softKeysHidden) {
+            QVERIFY(!m_form->lblButtonUp->isVisibleTo(m_form->pnlMail));
+            QVERIFY(!m_form->lblButtonCenter->isVisibleTo(m_form->pnlMail));
+        }
+        if (to == u"WM")
+            QCOMPARE(m_form->txtURL->toPlainText(), m_form->HomeURL);
+        // The focus settles on the screen shown once the key's routine has ended.
+        QCoreApplication::processEvents();
+        QWidget *focused = m_form->focusWidget();
+        QWidget *wanted = m_form->findChild<QWidget *>(focus);
+        QVERIFY2(focused && (focused == wanted || wanted->isAncestorOf(focused)),
+                 qPrintable(focused ? focused->objectName() : u"none"_qs));
         QVERIFY(m_errors.isEmpty());
     }
 
     void urlPanelReplacesHome()
     {
+        // Another page on display: the panel still opens on the home address,
+        // and shows the page's address beside it with its host apart.
+        Web1()->Navigate(QStringLiteral("http://xn--pypal-4ve.example/login.php"));
+        Web1()->Complete();
         m_form->btnNetClick();
         QCOMPARE(m_form->txtURL->toPlainText(), u"http://s/index.php"_qs);
+        QCOMPARE(m_form->lblPageHost->text(), u"xn--pypal-4ve.example"_qs);
+        QCOMPARE(m_form->lblPageAddress->text().remove(QChar(0x200B)), u"http://xn--pypal-4ve.example/login.php"_qs);
         m_form->txtURL->setPlainText(QStringLiteral(" http://s/other.php\n"));
         m_form->btnURLClick();
         QCOMPARE(m_form->HomeURL, u" http://s/other.php\n"_qs); // as typed
@@ -343,6 +426,86 @@ private slots:
         QVERIFY(m_form->lblButtonLeft->isVisibleTo(m_form->pnlMail));
         QCOMPARE(m_form->lblButtonLeft->text(), u"送信"_qs);
         QVERIFY(Web2()->PageWrites.isEmpty()); // the trap sends nothing by itself
+    }
+
+    void spamTrapFromEveryMode_data()
+    {
+        QTest::addColumn<QString>("from");
+        for (const char *mode : {"W", "WM", "M", "RM", "SM", "NM"})
+            QTest::newRow(mode) << QString::fromLatin1(mode);
+    }
+    void spamTrapFromEveryMode()
+    {
+        QFETCH(QString, from);
+        ShowActive();
+        GoTo(from);
+        m_form->ComboBoxMail->setEditText(QStringLiteral("PC09"));
+        m_form->txtNewSubject->setText(QStringLiteral("typed"));
+        m_form->txtNewBody->setPlainText(QStringLiteral("typed"));
+        Web2()->PageWrites.clear();
+        Web1()->Navigate(QStringLiteral("http://s/lessons/spam/send_spam_mail.php"));
+        Web1()->Complete();
+        QCOMPARE(m_form->ScreenMode, u"NM"_qs);
+        QCOMPARE(int(Shown()), int(Mail)); // the URL panel hidden, the browser parked
+        QVERIFY(m_form->ListBox1->isHidden());
+        QCOMPARE(m_form->ComboBoxMail->currentText(), u"spam_Mail"_qs);
+        QCOMPARE(m_form->txtNewSubject->text(), u"会員登録します"_qs);
+        QCOMPARE(m_form->txtNewBody->toPlainText(), u"メールを送ります"_qs);
+        QCOMPARE(m_form->lblButtonLeft->text(), u"送信"_qs);
+        QVERIFY(Web2()->PageWrites.isEmpty());
+        QCoreApplication::processEvents();
+        QVERIFY(m_form->ComboBoxMail->isAncestorOf(m_form->focusWidget()) ||
+                m_form->focusWidget() == m_form->ComboBoxMail);
+    }
+
+    // The PC keyboard where a pupil expects it; keys typed into a field stay there.
+    void keyboard_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<int>("key"); // 0: the text "abc" is typed
+        QTest::addColumn<QString>("to");
+        QTest::newRow("Enter in the URL panel") << "WM" << "txtURL" << int(Qt::Key_Return) << "W";
+        QTest::newRow("typing in the URL panel") << "WM" << "txtURL" << 0 << "WM";
+        QTest::newRow("first arrow in a fresh menu") << "M" << "ListBox1" << int(Qt::Key_Down) << "RM";
+        QTest::newRow("Enter in a fresh menu") << "M" << "ListBox1" << int(Qt::Key_Return) << "RM";
+        QTest::newRow("Escape in the inbox") << "RM" << "ListBox1" << int(Qt::Key_Escape) << "M";
+        QTest::newRow("Escape in the recipient") << "NM" << "ComboBoxMail" << int(Qt::Key_Escape) << "M";
+        QTest::newRow("Escape in the body") << "NM" << "txtNewBody" << int(Qt::Key_Escape) << "M";
+        QTest::newRow("typing a subject") << "NM" << "txtNewSubject" << 0 << "NM";
+        QTest::newRow("Escape on the menu") << "M" << "ListBox1" << int(Qt::Key_Escape) << "W";
+    }
+    void keyboard()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, widget);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        ShowActive();
+        GoTo(from);
+        QCoreApplication::processEvents(); // the focus settles on the screen
+        QWidget *target = m_form->findChild<QWidget *>(widget);
+        if (auto *combo = qobject_cast<QComboBox *>(target))
+            target = combo->lineEdit();
+        const int loads = Web1()->Navigations.size();
+        if (key == 0) {
+            if (auto *edit = qobject_cast<QLineEdit *>(target))
+                edit->clear();
+            QTest::keyClicks(target, QStringLiteral("abc"));
+        } else {
+            QTest::keyClick(target, Qt::Key(key));
+        }
+        Answer();
+        QCOMPARE(m_form->ScreenMode, to);
+        if (from == u"WM" && to == u"W")
+            QCOMPARE(Web1()->Navigations.mid(loads), QStringList{m_form->HomeURL});
+        if (from == u"M" && to == u"RM")
+            QCOMPARE(m_form->lblMailTitle->text().left(3), u"受信 "_qs);
+        if (widget == u"txtNewSubject")
+            QCOMPARE(m_form->txtNewSubject->text(), u"abc"_qs);
+        if (widget == u"txtURL" && key == 0)
+            QVERIFY(m_form->txtURL->toPlainText().contains(u"abc"_qs));
+        QVERIFY(m_errors.isEmpty());
     }
 
     void shake()

@@ -2,18 +2,15 @@
 // fails on demand: after each kind of failure the phone recovers by itself,
 // reads nothing twice, submits nothing twice and loses no mail, counted at
 // the server.
-#include "errors.h"
 #include "flakywebmail.h"
 #include "kurivoapp.h"
+#include "phonefixture.h"
 #include "skins.h"
 #include "tform1.h"
-#include "winapi.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,9 +29,8 @@ class TstMailRecovery : public QObject
 {
     Q_OBJECT
 
-    QStringList m_errors;
-    TErrorSink m_oldSink;
-    TWinApi m_oldApi;
+    TPhoneTestEnvironment m_phone{QStringLiteral("PC01")};
+    QStringList &m_errors = m_phone.Errors;
     QTemporaryDir m_dir;
     std::unique_ptr<TFlakyWebMail> m_server;
     std::unique_ptr<TForm1> m_form;
@@ -71,32 +67,13 @@ class TstMailRecovery : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_oldSink = SetErrorSink([this](const QString &, const QString &text) { m_errors << text; });
-        m_oldApi = WinApi();
-        WinApi().GetComputerName = [] { return QStringLiteral("PC01"); };
-    }
-    void cleanupTestCase()
-    {
-        SetErrorSink(m_oldSink);
-        WinApi() = m_oldApi;
-    }
     void init()
     {
         m_errors.clear();
         m_server = std::make_unique<TFlakyWebMail>();
         QVERIFY(m_server->Start());
-        QFile url(m_dir.filePath(QStringLiteral("url.txt")));
-        QVERIFY(url.open(QIODevice::WriteOnly));
-        url.write(m_server->Url(QStringLiteral("index.php")).toUtf8() + "\r\n");
-        url.close();
-        const QString old = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-        m_form = std::make_unique<TForm1>(SetupTallSkin, QStringLiteral("メール\u3000"));
-        m_form->FormCreate();
-        QDir::setCurrent(old);
-        m_form->Timer1->stop(); // the test ticks by hand
+        m_form = StartPhone(m_dir, m_server->Url(QStringLiteral("index.php")), SetupTallSkin);
+        QVERIFY(m_form);
         m_form->show();
         QVERIFY(Settle());
         QVERIFY(m_form->InService);

@@ -2,6 +2,7 @@
 // document operations, their failures, and the answer parse's effects.
 #include "errors.h"
 #include "mailstore.h"
+#include "phonefixture.h"
 #include "tlabel.h"
 #include "tlistbox.h"
 #include "tpanel.h"
@@ -31,8 +32,8 @@ class TstWebMail : public QObject
     Q_OBJECT
 
     TScriptedEngine::Install m_engines;
-    QStringList m_errors;
-    TErrorSink m_oldSink;
+    TPhoneTestEnvironment m_phone{QStringLiteral("PC01")};
+    QStringList &m_errors = m_phone.Errors;
     std::unique_ptr<TForm1> m_form;
 
     TScriptedEngine *Page() { return qobject_cast<TScriptedEngine *>(m_form->WebBrowser2->Engine()); }
@@ -64,11 +65,6 @@ class TstWebMail : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_oldSink = SetErrorSink([this](const QString &, const QString &text) { m_errors << text; });
-    }
-    void cleanupTestCase() { SetErrorSink(m_oldSink); }
     void init()
     {
         m_errors.clear();

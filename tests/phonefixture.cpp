@@ -1,0 +1,33 @@
+#include "phonefixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+TPhoneTestEnvironment::TPhoneTestEnvironment(const QString &name)
+    : m_oldSink(SetErrorSink([this](const QString &, const QString &text) { Errors << text; })), m_oldApi(WinApi())
+{
+    WinApi().GetComputerName = [name] { return name; };
+}
+
+TPhoneTestEnvironment::~TPhoneTestEnvironment()
+{
+    SetErrorSink(m_oldSink);
+    WinApi() = m_oldApi;
+}
+
+std::unique_ptr<keitai::TForm1> StartPhone(const QTemporaryDir &folder, const QString &home, keitai::TSkinSetup skin,
+                                           const QString &mailMenuTitle)
+{
+    QFile url(folder.filePath(QStringLiteral("url.txt")));
+    if (!url.open(QIODevice::WriteOnly) || url.write(home.toUtf8() + "\r\n") < 0)
+        return nullptr;
+    url.close();
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    auto form = std::make_unique<keitai::TForm1>(skin, mailMenuTitle);
+    form->FormCreate();
+    QDir::setCurrent(old);
+    form->Timer1->stop();
+    return form;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// What the phone's form tests share: the default error handler recording
+// instead of showing boxes, a computer name of the test's choosing, and a
+// phone started as a pupil's PC starts it.
+#include "errors.h"
+#include "tform1.h"
+#include "winapi.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// For the life of the object, every box the phone would show is recorded in
+// Errors and the computer name is `name`; both are put back afterwards.
+class TPhoneTestEnvironment
+{
+public:
+    explicit TPhoneTestEnvironment(const QString &name);
+    ~TPhoneTestEnvironment();
+    TPhoneTestEnvironment(const TPhoneTestEnvironment &) = delete;
+    TPhoneTestEnvironment &operator=(const TPhoneTestEnvironment &) = delete;
+
+    QStringList Errors;
+
+private:
+    TErrorSink m_oldSink;
+    TWinApi m_oldApi;
+};
+
+// A phone whose working folder holds a url.txt with `home`: the form is made
+// and FormCreate run in that folder; the poll timer is stopped, for the test
+// ticks by hand. Null when url.txt cannot be written.
+std::unique_ptr<keitai::TForm1> StartPhone(const QTemporaryDir &folder, const QString &home,
+                                           keitai::TSkinSetup skin,
+                                           const QString &mailMenuTitle = QStringLiteral("メール\u3000"));

@@ -325,6 +325,29 @@ private slots:
         QCOMPARE(AuthLog(), requests);
     }
 
+    void parkedPageDialogWaits()
+    {
+        // The page alerts after the pupil has gone to the mail menu.
+        QVERIFY(Load(QStringLiteral("later.html")));
+        QVERIFY(Click(QStringLiteral("go")));
+        m_form->btnMailClick();
+        TPhoneDialog *dialog = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = TPhoneDialog::Current(m_form->WebBrowser1)); }, 10000));
+        // Out of sight with the parked browser; the menu keeps the keys and
+        // the mail goes on.
+        QVERIFY(!TPhoneDialog::OnDisplay(dialog));
+        QVERIFY(PollGoesOut());
+        QCOMPARE(QApplication::focusWidget(), m_form->ListBox1);
+        QCOMPARE(View()->title(), u"later"_qs);
+        // Back on the web screen it is there, and takes the keys.
+        m_form->btnNetClick();
+        QCOMPARE(m_form->ScreenMode, u"W"_qs);
+        QVERIFY(TPhoneDialog::OnDisplay(dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isAncestorOf(QApplication::focusWidget()), 5000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(View()->title(), u"after"_qs, 10000);
+    }
+
     void parkedPageGetsNoKeys()
     {
         QVERIFY(Load(QStringLiteral("typing.html")));
@@ -333,18 +356,21 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Js(QStringLiteral("document.getElementById('field').value")).toString(), u"ab"_qs,
                                   10000);
 
+        // Typed on the mail menu, wherever the focus is.
         m_form->btnMailClick();
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == m_form->ListBox1, 10000);
+        QTest::qWait(300);
         QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
         QTest::keyClicks(focus, QStringLiteral("xyz"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTest::qWait(500);
+        QTest::qWait(1000);
 
         // Back on the web screen: the field as it was, the form not submitted.
         while (m_form->ScreenMode != u"W")
             m_form->btnNetClick();
         QCOMPARE(Js(QStringLiteral("document.getElementById('field').value")).toString(), u"ab"_qs);
         QCOMPARE(m_form->WebBrowser1->LocationURL(), Page(QStringLiteral("typing.html")));
+        QCOMPARE(focus, m_form->ListBox1); // the keys went to the menu
         QTRY_VERIFY_WITH_TIMEOUT(View()->isAncestorOf(QApplication::focusWidget()), 10000);
     }
 };

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds both Debian packages, checks them with lintian, installs them into a
 # fresh Debian 12 root and runs a room there: the class server by its systemd
-# unit's command, as the unit's user, and two phones from their menu entry,
-# each with a computer name of its own, that mail each other. The first phone
-# types its mail's body in Japanese through the input method that the phone
-# package recommends (fcitx5 with Mozc).
+# unit's command, as the unit's user, and two phones from their menu entries
+# (one of each skin), each a PC with a computer name and address of its own,
+# that mail each other. The first phone types its mail's body in Japanese
+# through the input method that the phone package recommends (fcitx5, Mozc).
 #   install_test.sh <source-folder> <work-folder>
 # Needs root (debootstrapping, chroot, namespaces) and Debian's mirror; it
 # skips (exit 77) without them. Everything stays in <work-folder>.
@@ -48,9 +48,10 @@ mmdebstrap --quiet --mode=root --variant=apt \
   "deb $mirror bookworm main" "deb $mirror bookworm-updates main" "deb $security bookworm-security main"
 du -sh "$root" | sed 's/^/root size: /'
 
-# Where the controls of the tall phone are, from its form: window-relative
-# centres of the mail key, the mail list's third entry and the composer fields.
-read -r mail_key new_mail to_field subject_field body_field < <(python3 - "$src/skins/tall/tall.ui" <<'PY'
+# Where each phone's controls are, from its form: window-relative centres of
+# the mail key, the mail list's third entry and the composer fields.
+controls() {
+  python3 - "$1" <<'PY'
 import sys, xml.etree.ElementTree as ET
 form = ET.parse(sys.argv[1]).getroot().find('widget')
 def rect(w):
@@ -68,13 +69,16 @@ def inpanel(name, fy=0.5):
 print(centre(rect(top['btnMail'])), inpanel('ListBox1', 0.77), inpanel('ComboBoxMail'),
       inpanel('txtNewSubject'), inpanel('txtNewBody', 0.3))
 PY
-)
+}
+tall=$(controls "$src/skins/tall/tall.ui")
+compact=$(controls "$src/skins/compact/compact.ui")
 
 # The room: in namespaces of its own, so that the server's port, the mounts,
 # the class network and the computer names stay inside the test.
 cat >"$work/room.sh" <<'ROOM'
 set -euo pipefail
-root=$1 work=$2 mail_key=$3 new_mail=$4 to_field=$5 subject_field=$6 body_field=$7
+root=$1 work=$2
+declare -A controls=([tall]=$3 [compact]=$4)
 pids=()
 # Every process whose root is the test's root: the started ones, and what
 # they left running on their own (D-Bus, fcitx5 and Mozc daemons, the PHP
@@ -139,11 +143,6 @@ echo "server answers on port $port"
 # their addresses as in a real room (one name per PC).
 ip addr add 10.13.0.1/32 dev lo
 echo "http://10.13.0.1:$port/index.php" >"$root/etc/kurivo/url.txt"
-entry=$root/usr/share/applications/kurivo-tall.desktop
-exec_line=$(sed -n 's/^Exec=//p' "$entry")
-path=$(sed -n 's/^Path=//p' "$entry")
-echo "menu entry: $exec_line in $path"
-
 x() { local d=$1; shift; chroot "$root" env DISPLAY=":$d" "$@"; }
 # The input method as a desktop session starts it (im-config): on the
 # session's bus, with Mozc in the user's profile.
@@ -169,9 +168,14 @@ cd "$2" && exec $3
 SESSION
 chmod +x "$root/usr/local/bin/session"
 
-declare -A netpid
-start_phone() { # display computer-name
-  local d=$1 ready=$work/ready-$1
+declare -A netpid skin
+start_phone() { # display computer-name skin: the skin's menu entry, as the menu runs it
+  local d=$1 ready=$work/ready-$1 entry exec_line path
+  skin[$d]=$3
+  entry=$root/usr/share/applications/kurivo-$3.desktop
+  exec_line=$(sed -n 's/^Exec=//p' "$entry")
+  path=$(sed -n 's/^Path=//p' "$entry")
+  echo "PC $2: menu entry kurivo-$3.desktop: $exec_line in $path"
   chroot "$root" Xvfb ":$d" -screen 0 600x1100x24 -nolisten tcp >"$work/xvfb-$d.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do [ -e "$root/tmp/.X11-unix/X$d" ] && break; sleep 0.1; done
@@ -195,9 +199,11 @@ start_phone() { # display computer-name
 # Input method control in the session of display $1 (its bus is in the PC's namespace).
 ime() { nsenter --net="/proc/${netpid[$1]}/ns/net" chroot --userspec="pupil$1:pupil$1" "$root" env DISPLAY=":$1" \
           DBUS_SESSION_BUS_ADDRESS="$(cat "$root/tmp/bus-$1")" fcitx5-remote "${@:2}"; }
-window() { timeout 60 chroot "$root" env DISPLAY=":$1" xdotool search --sync --onlyvisible --class kurivo-tall | head -1; }
+window() { timeout 60 chroot "$root" env DISPLAY=":$1" xdotool search --sync --onlyvisible --class "kurivo-${skin[$1]}" | head -1; }
 click() { x "$1" xdotool mousemove --window "$2" "${3%,*}" "${3#*,}" click 1; sleep 0.6; }
 send() { # display window recipient subject body [japanese]
+  local mail_key new_mail to_field subject_field body_field
+  read -r mail_key new_mail to_field subject_field body_field <<<"${controls[${skin[$1]}]}"
   click "$1" "$2" "$mail_key"
   click "$1" "$2" "$new_mail"
   click "$1" "$2" "$to_field"; x "$1" xdotool type --delay 20 "$3"
@@ -218,16 +224,16 @@ send() { # display window recipient subject body [japanese]
   click "$1" "$2" "$mail_key"
 }
 
-start_phone 11 ROOM-PC01
-start_phone 12 ROOM-PC02
+start_phone 11 ROOM-PC01 tall
+start_phone 12 ROOM-PC02 compact
 w1=$(window 11); w2=$(window 12)
 [ -n "$w1" ] && [ -n "$w2" ] || { echo "FAIL: a phone window did not appear"; tail -n 20 "$work"/phone-*.log; exit 1; }
 echo "phones started: windows $w1 and $w2"
 # The mail key makes each phone ask for mail at once, which puts it into
 # the lesson's address list; a mail to a phone not yet in it comes back.
 sleep 2
-click 11 "$w1" "$mail_key"
-click 12 "$w2" "$mail_key"
+click 11 "$w1" "${controls[tall]%% *}"
+click 12 "$w2" "${controls[compact]%% *}"
 sleep 4
 send 11 "$w1" ROOM-PC02 "hello from 01" nihongo japanese
 send 12 "$w2" ROOM-PC01 "reply from 02" "second mail"
@@ -254,7 +260,6 @@ echo "mail passed both ways"
 ROOM
 
 step "the room: class server and two phones"
-unshare --mount --net --uts --fork bash "$work/room.sh" "$root" "$work" \
-  "$mail_key" "$new_mail" "$to_field" "$subject_field" "$body_field"
+unshare --mount --net --uts --fork bash "$work/room.sh" "$root" "$work" "$tall" "$compact"
 step "done"
 rm -rf "$root"

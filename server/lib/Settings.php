@@ -24,6 +24,7 @@ final class Settings
         'max_sends_per_minute' => 30,
         'timezone' => '',
         'spam_replies' => 'config/spam_replies.json',
+        'teacher_senders' => '先生',
     ];
 
     /** @param array<string, mixed> $values */

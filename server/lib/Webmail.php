@@ -168,16 +168,21 @@ final class Webmail
     private function send(Answer $answer, int $lesson, string $from, string $to, string $subject,
                           string $body, int $polls, int $now, string $base): void
     {
-        [$problem, $advice] = $this->sendProblem($lesson, $from, $to, $subject, $body, $now) ?? [null, ''];
+        // A mail to the teacher (a reply to 先生, or to a scenario mail's sender)
+        // is read on the teacher's page: it counts as delivered when stored.
+        $teacher = false;
+        $known = $to === SpamReplies::SENDER || $this->inLesson($lesson, $to)
+            || ($teacher = Teacher\Senders::isTeachers($this->db, $this->settings, $lesson, $to));
+        [$problem, $advice] = $this->sendProblem($lesson, $from, $to, $subject, $body, $now, $known) ?? [null, ''];
         if ($problem !== null) {
             $answer->messages[] = $problem . 'メールは送っていません。';
             $this->returnToSender($answer, $lesson, $from, self::notice($subject, $problem, $advice, $to), $now);
             return;
         }
         $this->db->run(
-            'INSERT INTO kurivo_mails (lesson_id, sender, recipient, subject, body, created_at)
-             VALUES (?, ?, ?, ?, ?, ?)',
-            [$lesson, $from, $to, $subject, $body, $now]
+            'INSERT INTO kurivo_mails (lesson_id, sender, recipient, subject, body, created_at, delivered_at)
+             VALUES (?, ?, ?, ?, ?, ?, ?)',
+            [$lesson, $from, $to, $subject, $body, $now, $teacher ? $now : null]
         );
         $answer->sent = true;
         if ($to === SpamReplies::SENDER && $this->spam !== null) {
@@ -186,7 +191,8 @@ final class Webmail
     }
 
     /** @return array{string, string}|null why the mail is not stored, and what the pupil can do */
-    private function sendProblem(int $lesson, string $from, string $to, string $subject, string $body, int $now): ?array
+    private function sendProblem(int $lesson, string $from, string $to, string $subject, string $body, int $now,
+                                 bool $known): ?array
     {
         $bad = Names::problem($to, $this->settings->int('max_name_length'), '宛先');
         if ($bad !== null) {
@@ -199,8 +205,7 @@ final class Webmail
                 return ["{$label}が長すぎます（{$len}文字、{$max}文字まで）。", "{$label}を短くして、もう一度送ってください。"];
             }
         }
-        if ($to !== SpamReplies::SENDER
-            && $this->db->one('SELECT 1 AS x FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$lesson, $to]) === null) {
+        if (!$known) {
             return ["宛先「{$to}」の携帯電話はこの授業にありません。", '宛先は宛先の一覧から選んでください。'];
         }
         $perMinute = $this->settings->int('max_sends_per_minute');
@@ -221,6 +226,11 @@ final class Webmail
                 '相手がメールを読んでから、もう一度送ってください。'];
         }
         return null;
+    }
+
+    private function inLesson(int $lesson, string $name): bool
+    {
+        return $this->db->one('SELECT 1 AS x FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$lesson, $name]) !== null;
     }
 
     /**
@@ -332,6 +342,13 @@ final class Webmail
                         . '1台のパソコンで使える名前は1つです。';
                 }
             }
+        }
+        // The teacher's names too, before the teacher first writes from them.
+        $teacher = Teacher\Senders::of($this->db, $this->settings, $lesson);
+        $like = in_array($name, $teacher, true) ? $name : Names::lookAlikeOf($name, $teacher);
+        if ($like !== null) {
+            return "「{$name}」は" . ($like === $name ? '先生がメールに使う名前のため' : "先生がメールに使う名前「{$like}」とまぎらわしいため")
+                . '使えません。ほかの名前にしてください。';
         }
         $like = Names::lookAlikeOf($name, [...Names::RESERVED, ...array_column($phones, 'name')]);
         if ($like !== null) {

@@ -9,8 +9,9 @@ import { startServer, launchBrowser, logIn, poll } from './harness.mjs';
 
 test('the teacher runs a lesson in Chromium', { timeout: 120000 }, async () => {
   const server = await startServer();
-  const browser = await launchBrowser();
+  let browser = null;
   try {
+    browser = await launchBrowser();
     const context = await browser.newContext({ acceptDownloads: true, locale: 'ja-JP', viewport: { width: 1280, height: 900 } });
     const page = await context.newPage();
     const problems = [];
@@ -73,6 +74,15 @@ test('the teacher runs a lesson in Chromium', { timeout: 120000 }, async () => {
     assert.match(text, /,先生,PC2,授業を始めます,/);
     assert.match(text, /,先生,PC3,授業を始めます,/);
 
+    // PC2 answers the teacher: the phone is told nothing went wrong, and the list shows the answer, read.
+    const answered = await poll(server.base, 'PC2', '127.0.0.2', { to: '先生', subject: 'Re:授業を始めます', body: '開きました' });
+    assert.doesNotMatch(answered.body, /届かなかったメール|この授業にありません/);
+    const answer = page.locator('#mails tr', { hasText: 'Re:授業を始めます' });
+    await answer.waitFor({ timeout: 10000 });
+    assert.deepEqual((await answer.innerText()).split('\t').slice(1, 3), ['PC2', '先生']);
+    assert.equal(await answer.locator('pre.body').innerText(), '開きました');
+    assert.match(await answer.locator('td.state').innerText(), /届いた/);
+
     // The projector's summary: the chart is drawn, the names stay hidden until asked for.
     const summary = await context.newPage();
     summary.on('pageerror', (e) => problems.push(String(e)));
@@ -100,7 +110,6 @@ test('the teacher runs a lesson in Chromium', { timeout: 120000 }, async () => {
 
     assert.deepEqual(problems, []);
   } finally {
-    await browser.close();
-    server.stop();
+    try { await browser?.close(); } finally { await server.stop(); }
   }
 });

@@ -37,6 +37,7 @@ final class Actions
             foreach ($to as $name) {
                 $this->insertMail($lesson, $sender, $name, $subject, $body);
             }
+            Senders::record($this->db, $lesson, $sender, '');
             return count($to) . '台にメールを送りました。';
         });
     }
@@ -56,6 +57,7 @@ final class Actions
                 $this->insertMail($lesson, $sender, $name, Scenarios::fill($s['subject'], $name, $base),
                     Scenarios::fill($s['body'], $name, $base));
             }
+            Senders::record($this->db, $lesson, $sender, $s['id']);
             return "「{$s['title']}」を" . count($to) . '台に送りました。';
         });
     }
@@ -149,6 +151,8 @@ final class Actions
      */
     private function recipients(int $lesson, array $to, string $sender): array
     {
+        // Judged against the names of the moment: a PC claiming the same name now waits (Webmail::claim).
+        $this->db->lock('names');
         $phones = array_map('strval', $this->db->run(
             'SELECT name FROM kurivo_phones WHERE lesson_id = ?', [$lesson])->fetchAll(\PDO::FETCH_COLUMN));
         $this->checkSender($sender, $phones);

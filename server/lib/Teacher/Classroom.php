@@ -75,6 +75,7 @@ final class Classroom
                            'order' => [(int) $e['mail_seen'], 2, (int) $e['id']]];
         }
 
+        $fakes = Senders::fakes($this->db, $this->scenarios, $this->settings, $id);
         $sent = [];
         $received = [];
         $mailRows = [];
@@ -91,6 +92,11 @@ final class Classroom
                 $reach($from, 'spam_registered', $at);
                 $timeline[] = ['at' => $at, 'who' => $from, 'type' => 'step',
                                'text' => '迷惑メール：登録メールを送った', 'order' => [(int) $m['id'], 0, 0]];
+            } elseif (isset($fakes[$to]) && in_array($from, $names, true)) {
+                $reach($from, 'scam_replied', $at);
+                $timeline[] = ['at' => $at, 'who' => $from, 'type' => 'step',
+                               'text' => "シナリオメール：「{$fakes[$to]}」の差出人 {$to} に返信した「{$m['subject']}」",
+                               'order' => [(int) $m['id'], 0, 0]];
             } else {
                 $timeline[] = ['at' => $at, 'who' => $from, 'type' => 'sent',
                                'text' => "メールを送った → {$to}「{$m['subject']}」", 'order' => [(int) $m['id'], 0, 0]];
@@ -114,8 +120,9 @@ final class Classroom
         }
 
         $spread = [];
+        $teacher = array_values(array_diff(Senders::of($this->db, $this->settings, $id), array_keys($fakes)));
         foreach ($this->scenarios->chains() as $s) {
-            $tree = Spread::of($s, $mails, $names);
+            $tree = Spread::of($s, $mails, $names, $teacher);
             foreach ($tree['edges'] as $edge) {
                 if (in_array($edge['from'], $tree['forwarded'], true)) {
                     $reach($edge['from'], 'chain_forwarded', $edge['at']);

@@ -76,8 +76,7 @@ final class Http
 
     public function scenarios(): Scenarios
     {
-        $file = $this->settings->string('teacher_scenarios');
-        return Scenarios::load($this->settings->absolute($file !== '' ? $file : 'config/scenarios.json'));
+        return Scenarios::load(Scenarios::file($this->settings));
     }
 
     /** The CSRF token the request carries: a form field or the X-CSRF-Token header. */

@@ -4,6 +4,7 @@ declare(strict_types=1);
 namespace Kurivo\Teacher;
 
 use Kurivo\MailText;
+use Kurivo\Settings;
 
 /**
  * The teacher's ready-made mails (config/scenarios.json). A scenario with
@@ -17,6 +18,13 @@ final class Scenarios
      */
     private function __construct(public readonly array $list)
     {
+    }
+
+    /** The scenario file the settings name (teacher_scenarios), or the shipped one. */
+    public static function file(Settings $settings): string
+    {
+        $file = $settings->string('teacher_scenarios');
+        return $settings->absolute($file !== '' ? $file : 'config/scenarios.json');
     }
 
     public static function load(string $file): self

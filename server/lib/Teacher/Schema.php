@@ -9,14 +9,16 @@ use PDOException;
 /**
  * The teacher's tables beside the webmail's: sessions and failed logins (so
  * that a web node keeps nothing of its own), the steps the lesson pages
- * record, and the switches of the running class (the mail pause).
+ * record, the switches of the running class (the mail pause) and the names
+ * the teacher wrote from.
  *
  * Created on first use by the teacher's pages and the step recorder, outside
  * any transaction (MySQL commits on CREATE TABLE).
  */
 final class Schema
 {
-    private const PROBE = 'kurivo_teacher_flags';
+    // The table made last: a database from an older version lacks it, and gets the new tables.
+    private const PROBE = 'kurivo_teacher_senders';
 
     public static function ensure(Store $db): void
     {
@@ -89,10 +91,15 @@ final class Schema
                 mail_seen BIGINT NOT NULL
             )$tail",
             $index,
-            // The probe table last, so that a half-made schema is completed next time.
             "CREATE TABLE IF NOT EXISTS kurivo_teacher_flags (
                 name VARCHAR(40) NOT NULL PRIMARY KEY,
                 value $name NOT NULL
+            )$tail",
+            "CREATE TABLE IF NOT EXISTS kurivo_teacher_senders (
+                lesson_id BIGINT NOT NULL,
+                name $name NOT NULL,
+                scenario VARCHAR(40) NOT NULL,
+                PRIMARY KEY (lesson_id, name, scenario)
             )$tail",
         ];
     }

@@ -16,12 +16,14 @@ final class Spread
      * @param list<array{id: int|string, sender: string, recipient: string, subject: string, body: string, created_at: int|string, delivered_at: int|string|null}> $mails
      *        in the order they were sent
      * @param list<string> $phones the pupils' names; any other sender is a starting point (the teacher)
+     * @param list<string> $teacher the teacher's names: a pupil's mail to one of them hands the chain in, not on
      * @return array{nodes: list<array{name: string, parent: ?string, depth: int, origin: bool, forwards: int, received: bool}>,
      *               edges: list<array{from: string, to: string, id: int, at: int, first: bool}>,
      *               forwarded: list<string>, received: list<string>}
      */
-    public static function of(array $scenario, array $mails, array $phones): array
+    public static function of(array $scenario, array $mails, array $phones, array $teacher = []): array
     {
+        $isTeacher = array_fill_keys($teacher, true);
         $isPhone = array_fill_keys($phones, true);
         $parent = [];      // name => the one it first came from (null: a starting point)
         $order = [];       // names in the order they joined
@@ -51,6 +53,9 @@ final class Spread
             } else {
                 if (in_array($to, $gaveTo[$from] ?? [], true) || isset($origin[$to])) {
                     continue; // an answer to the one it came from
+                }
+                if (isset($isTeacher[$to])) {
+                    continue; // shown to the teacher
                 }
                 // A pupil who passes it on without having got it typed it out: a start of its own.
                 $join($from, null);

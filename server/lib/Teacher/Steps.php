@@ -56,6 +56,8 @@ final class Steps
         ['key' => 'chain_received', 'lesson' => 'チェーンメール', 'label' => 'チェーンメールが届いた'],
         ['key' => 'chain_forwarded', 'lesson' => 'チェーンメール', 'label' => 'チェーンメールを回した'],
         ['key' => 'prize_claimed', 'lesson' => '当選通知', 'label' => '当選ページで手続きした'],
+        // A reply to the fake sender of the chain mail, the prize notice or the phishing mail.
+        ['key' => 'scam_replied', 'lesson' => 'シナリオメール', 'label' => '偽の差出人に返信した'],
     ];
 
     /**

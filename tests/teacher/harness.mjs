@@ -39,6 +39,56 @@ function freePort() {
 
 export const PASSWORD = 'kyoshitsu-2026';
 
+// Each server runs in a process group of its own (PHP's built-in server forks
+// its workers, and a signal to the first process alone leaves them serving).
+// The groups not yet stopped are killed when this process ends in any way:
+// a failed test, an exception outside the test, or a signal.
+const groups = new Map(); // process group => the server's scratch folder
+
+/** The processes of a group that have not ended (a zombie has ended). */
+function members(pgid) {
+  const found = [];
+  for (const pid of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) { continue; }
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8'); } catch { continue; }
+    // pid (comm) state ppid pgrp ...: comm may hold spaces and parentheses.
+    const [state, , pgrp] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    if (Number(pgrp) === pgid && state !== 'Z') { found.push(Number(pid)); }
+  }
+  return found;
+}
+
+function signalGroup(pgid, signal) {
+  try { process.kill(-pgid, signal); } catch { /* the group is gone */ }
+}
+
+function killAll() {
+  for (const [g, dir] of groups) {
+    signalGroup(g, 'SIGKILL');
+    try { fs.rmSync(dir, { recursive: true, force: true }); } catch { /* left behind */ }
+  }
+  groups.clear();
+}
+process.on('exit', killAll);
+for (const sig of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.on(sig, () => { killAll(); process.exit(128 + os.constants.signals[sig]); });
+}
+
+/** Stops a process group: TERM, then KILL for what is left after 2 s; returns once every member has ended. */
+export async function stopGroup(pgid) {
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  signalGroup(pgid, 'SIGTERM');
+  for (let i = 0; i < 100 && members(pgid).length > 0; i++) { await sleep(20); }
+  if (members(pgid).length > 0) {
+    signalGroup(pgid, 'SIGKILL');
+    for (let i = 0; i < 100 && members(pgid).length > 0; i++) { await sleep(20); }
+  }
+  groups.delete(pgid);
+  const left = members(pgid);
+  if (left.length > 0) { throw new Error(`server processes ${left.join(', ')} did not stop`); }
+}
+
 export async function startServer() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kurivo-teacher-'));
   const php = findOnPath('php');
@@ -48,18 +98,27 @@ export async function startServer() {
   const port = await freePort();
   const log = fs.openSync(path.join(dir, 'server.log'), 'a');
   const proc = spawn(php, ['-S', `127.0.0.1:${port}`, '-t', path.join(serverDir, 'public'), path.join(serverDir, 'router.php')],
-    { cwd: serverDir, env: { ...process.env, KURIVO_SETTINGS: settings, PHP_CLI_SERVER_WORKERS: '4' }, stdio: ['ignore', log, log] });
+    { cwd: serverDir, env: { ...process.env, KURIVO_SETTINGS: settings, PHP_CLI_SERVER_WORKERS: '4' }, stdio: ['ignore', log, log],
+      detached: true });
+  fs.closeSync(log);
+  groups.set(proc.pid, dir);
+  const stop = async () => {
+    try { await stopGroup(proc.pid); } finally {
+      try { fs.rmSync(dir, { recursive: true, force: true }); } catch { /* left behind */ }
+    }
+  };
   const base = `http://127.0.0.1:${port}/`;
   for (let i = 0; ; i++) {
     try { await request(base + 'index.php'); break; } catch (e) {
-      if (i >= 100) { proc.kill(); throw new Error('php -S did not start: ' + fs.readFileSync(path.join(dir, 'server.log'), 'utf8')); }
+      if (i >= 100) {
+        const text = fs.readFileSync(path.join(dir, 'server.log'), 'utf8');
+        await stop();
+        throw new Error('php -S did not start: ' + text);
+      }
       await new Promise((r) => setTimeout(r, 50));
     }
   }
-  return {
-    base, dir,
-    stop() { proc.kill(); try { fs.rmSync(dir, { recursive: true, force: true }); } catch { /* left behind */ } },
-  };
+  return { base, dir, pgid: proc.pid, stop };
 }
 
 /** One HTTP request from a chosen loopback address, as a phone on its own PC. */

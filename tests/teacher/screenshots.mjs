@@ -77,6 +77,5 @@ try {
   }
   console.log('screenshots in ' + out);
 } finally {
-  await browser.close();
-  server.stop();
+  try { await browser.close(); } finally { await server.stop(); }
 }

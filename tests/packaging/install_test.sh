@@ -261,5 +261,18 @@ ROOM
 
 step "the room: class server and two phones"
 unshare --mount --net --uts --fork bash "$work/room.sh" "$root" "$work" "$tall" "$compact"
+step "reinstalling keeps changed settings (conffiles); purge removes settings and mails"
+settings=$root/etc/kurivo-server/settings.ini
+echo "; changed by the administrator" >>"$settings"
+cp "$server_deb" "$root/root/"
+chroot "$root" dpkg -i "/root/$(basename "$server_deb")" >/dev/null
+grep -q '^; changed by the administrator$' "$settings" || { echo "FAIL: reinstalling replaced the changed settings"; exit 1; }
+[ "$(stat -c '%U:%G %a' "$settings")" = "root:www-data 640" ] ||
+  { echo "FAIL: settings.ini is $(stat -c '%U:%G %a' "$settings"), not root:www-data 640"; exit 1; }
+removal=$(chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get purge -y kurivo-server 2>&1)
+if grep -qi 'not empty\|warning' <<<"$removal"; then echo "$removal"; echo "FAIL: the purge left something behind"; exit 1; fi
+for d in /etc/kurivo-server /var/lib/kurivo-server /usr/share/kurivo-server; do
+  [ ! -e "$root$d" ] || { echo "FAIL: $d is still there after the purge"; exit 1; }
+done
 step "done"
 rm -rf "$root"

@@ -88,10 +88,24 @@ final class HostileHttpTest extends TestCase
         return [
             'body over post_max_size' => [static fn (): string => 'from=PC2&to=PC1&subject=big&body=' . str_repeat('x', 9 << 20),
                 'メールが大きすぎて、サーバーが受け取れませんでした。メールは送っていません。'],
+            // nginx reads none of it (client_max_body_size): the page must answer it all the same.
+            'body over the web server\'s own limit' => [static fn (): string => 'from=PC2&to=PC1&subject=big&body='
+                . str_repeat('x', self::nginxBodyLimit() + (1 << 20)),
+                'メールが大きすぎて、サーバーが受け取れませんでした。メールは送っていません。'],
             'twenty thousand fields' => [static fn (): string => 'from=PC2&to=PC1&subject=many&body=b&'
                 . implode('&', array_map(static fn (int $i): string => "f$i=1", range(1, 20000))),
                 '送られてきた項目が多すぎて、サーバーが受け取れませんでした。メールは送っていません。'],
         ];
+    }
+
+    /** The largest body the shipped nginx site reads, in bytes. */
+    private static function nginxBodyLimit(): int
+    {
+        $conf = (string) file_get_contents(dirname(__DIR__, 2) . '/server/conf/nginx-kurivo.conf');
+        if (!preg_match('/^\s*client_max_body_size\s+(\d+)([kKmMgG]?);/m', $conf, $m)) {
+            throw new \RuntimeException('nginx-kurivo.conf sets no client_max_body_size');
+        }
+        return (int) $m[1] << ['' => 0, 'k' => 10, 'm' => 20, 'g' => 30][strtolower($m[2])];
     }
 
     /**
@@ -107,6 +121,8 @@ final class HostileHttpTest extends TestCase
             'header' => "Content-Type: application/x-www-form-urlencoded\r\n", 'content' => $body()],
             'socket' => ['bindto' => '127.0.0.2:0']]);
         $html = (string) file_get_contents($this->server->url('webmail/' . $given['action']), false, $ctx);
+        preg_match('~^HTTP/\S+ (\d+)~', $http_response_header[0] ?? '', $status);
+        $this->assertSame('200', $status[1] ?? '', $html);
         $got = $this->page(['status' => 200, 'body' => $html]);
         $this->assertSame([$message], $got['notes']);
         $parsed = PhoneParse::parse($got['text']);

@@ -11,6 +11,7 @@
 #include "twebbrowser.h"
 #include "winapi.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -473,6 +474,7 @@ private slots:
         QTest::newRow("Escape in the recipient") << "NM" << "ComboBoxMail" << int(Qt::Key_Escape) << "M";
         QTest::newRow("Escape in the body") << "NM" << "txtNewBody" << int(Qt::Key_Escape) << "M";
         QTest::newRow("typing a subject") << "NM" << "txtNewSubject" << 0 << "NM";
+        QTest::newRow("Escape in the open address list") << "NM" << "popup" << int(Qt::Key_Escape) << "NM";
         QTest::newRow("Escape on the menu") << "M" << "ListBox1" << int(Qt::Key_Escape) << "W";
     }
     void keyboard()
@@ -487,6 +489,11 @@ private slots:
         QWidget *target = m_form->findChild<QWidget *>(widget);
         if (auto *combo = qobject_cast<QComboBox *>(target))
             target = combo->lineEdit();
+        if (widget == u"popup") {
+            m_form->ComboBoxMail->showPopup();
+            target = m_form->ComboBoxMail->view();
+            QVERIFY(target->isVisible());
+        }
         const int loads = Web1()->Navigations.size();
         if (key == 0) {
             if (auto *edit = qobject_cast<QLineEdit *>(target))
@@ -503,6 +510,8 @@ private slots:
             QCOMPARE(m_form->lblMailTitle->text().left(3), u"受信 "_qs);
         if (widget == u"txtNewSubject")
             QCOMPARE(m_form->txtNewSubject->text(), u"abc"_qs);
+        if (widget == u"popup")
+            QTRY_VERIFY(!m_form->ComboBoxMail->view()->isVisible()); // Escape closed the list only
         if (widget == u"txtURL" && key == 0)
             QVERIFY(m_form->txtURL->toPlainText().contains(u"abc"_qs));
         QVERIFY(m_errors.isEmpty());

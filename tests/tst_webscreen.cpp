@@ -348,6 +348,19 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(View()->title(), u"after"_qs, 10000);
     }
 
+    void webmailPageDialogsAnsweredAtOnce()
+    {
+        // Nobody sees the webmail page: its dialogs get their default answer.
+        auto *view = qobject_cast<QWebEngineView *>(m_form->WebBrowser2->Engine()->View());
+        std::optional<QVariant> result;
+        view->page()->runJavaScript(QStringLiteral("alert('a'); [confirm('b'), prompt('c', 'd')]"),
+                                    [&](const QVariant &v) { result = v; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+        QCOMPARE(result->toList(), (QVariantList{true, u"d"_qs}));
+        QVERIFY(!TPhoneDialog::Current(m_form->WebBrowser2));
+        QCOMPARE(OtherWindows(), QStringList());
+    }
+
     void parkedPageGetsNoKeys()
     {
         QVERIFY(Load(QStringLiteral("typing.html")));

@@ -185,6 +185,19 @@ final class TeacherNamesTest extends TestCase
         self::assertNotContains('先生', array_column($tree['nodes'], 'name'));
     }
 
+    public function testANoticeToAPcRefusedUnderAPupilsNameIsNotThePupilsMail(): void
+    {
+        $this->open();
+        $this->poll('PC2', 100);
+        $refused = $this->webmail->handle(['from' => 'PC2'], '10.0.0.99', 101);
+        self::assertSame([Names::SYSTEM], array_column($refused->mails, 'sender'));
+        $state = $this->state(102);
+        self::assertSame(0, array_column($state['phones'], null, 'name')['PC2']['received']);
+        self::assertSame([], array_filter($state['timeline'], static fn (array $t): bool => $t['who'] === 'PC2'));
+        $given = array_values(array_filter($state['timeline'], static fn (array $t): bool => $t['type'] === 'received'));
+        self::assertSame([Classroom::who('', '10.0.0.99')], array_column($given, 'who'));
+    }
+
     public function testADatabaseOfTheEarlierTeachersPageGetsTheTableOfNames(): void
     {
         $this->open();
@@ -255,8 +268,11 @@ final class TeacherNamesTest extends TestCase
         if ($like !== $name) {
             self::assertStringContainsString("「{$like}」", $a->messages[0]);
         }
-        // The refused PC is told so in a mail, as for any refused name.
+        // The refused PC is told so in a mail, as for any refused name; the teacher's
+        // page shows it as given to that PC, not to the teacher's name.
         self::assertSame([Names::SYSTEM], array_column($a->mails, 'sender'));
+        self::assertSame([Classroom::who('', 'addr-' . $name)], array_column(array_filter($this->state(103)['timeline'],
+            static fn (array $t): bool => $t['type'] === 'received' && str_contains($t['text'], Names::SYSTEM)), 'who'));
         // And the teacher writes from the name as before; the phone sees the teacher's mail.
         $this->actions(104)->send($like, ['PC2'], '先生からの連絡', '');
         $got = [...$this->poll('PC2', 105)->mails, ...$this->poll('PC2', 106)->mails];

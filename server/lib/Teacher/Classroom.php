@@ -76,6 +76,9 @@ final class Classroom
         }
 
         $fakes = Senders::fakes($this->db, $this->scenarios, $this->settings, $id);
+        // A notice to a PC refused under a name went to that PC, not to the name's owner (or the teacher).
+        $refusedPc = array_column($this->db->all(
+            'SELECT mail_id, address FROM kurivo_refused WHERE lesson_id = ?', [$id]), 'address', 'mail_id');
         $sent = [];
         $received = [];
         $mailRows = [];
@@ -85,7 +88,8 @@ final class Classroom
             $at = (int) $m['created_at'];
             $delivered = $m['delivered_at'] === null ? null : (int) $m['delivered_at'];
             $sent[$from] = ($sent[$from] ?? 0) + 1;
-            if ($delivered !== null) {
+            $gotIt = isset($refusedPc[(int) $m['id']]) ? self::who('', (string) $refusedPc[(int) $m['id']]) : $to;
+            if ($delivered !== null && $gotIt === $to) {
                 $received[$to] = ($received[$to] ?? 0) + 1;
             }
             if ($to === SpamReplies::SENDER) {
@@ -99,14 +103,14 @@ final class Classroom
                                'order' => [(int) $m['id'], 0, 0]];
             } else {
                 $timeline[] = ['at' => $at, 'who' => $from, 'type' => 'sent',
-                               'text' => "メールを送った → {$to}「{$m['subject']}」", 'order' => [(int) $m['id'], 0, 0]];
+                               'text' => "メールを送った → {$gotIt}「{$m['subject']}」", 'order' => [(int) $m['id'], 0, 0]];
             }
             if ($delivered !== null) {
                 $spam = $from === SpamReplies::SENDER;
                 if ($spam) {
                     $reach($to, 'spam_billed', $delivered);
                 }
-                $timeline[] = ['at' => $delivered, 'who' => $to, 'type' => $spam ? 'step' : 'received',
+                $timeline[] = ['at' => $delivered, 'who' => $gotIt, 'type' => $spam ? 'step' : 'received',
                                'text' => ($spam ? '迷惑メール：返信が届いた' : "メールが届いた ← {$from}") . "「{$m['subject']}」",
                                'order' => [(int) $m['id'], 1, 0]];
             }

@@ -1,6 +1,6 @@
 // The screen-mode machine, the web screen and the mail exchange, driven by
 // the phone's keys against scripted browsers.
-#include "errors.h"
+#include "phonefixture.h"
 #include "scriptedbrowser.h"
 #include "sentdate.h"
 #include "skins.h"
@@ -9,12 +9,9 @@
 #include "tlistbox.h"
 #include "tpanel.h"
 #include "twebbrowser.h"
-#include "winapi.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -36,9 +33,8 @@ class TstKeys : public QObject
     Q_OBJECT
 
     TScriptedEngine::Install m_engines;
-    QStringList m_errors;
-    TErrorSink m_oldSink;
-    TWinApi m_oldApi;
+    TPhoneTestEnvironment m_phone{QStringLiteral("PC01")};
+    QStringList &m_errors = m_phone.Errors;
     QTemporaryDir m_dir;
     std::unique_ptr<TForm1> m_form;
 
@@ -102,30 +98,11 @@ class TstKeys : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_oldSink = SetErrorSink([this](const QString &, const QString &text) { m_errors << text; });
-        m_oldApi = WinApi();
-        WinApi().GetComputerName = [] { return QStringLiteral("PC01"); };
-    }
-    void cleanupTestCase()
-    {
-        SetErrorSink(m_oldSink);
-        WinApi() = m_oldApi;
-    }
     void init()
     {
         m_errors.clear();
-        QFile url(m_dir.filePath(QStringLiteral("url.txt")));
-        QVERIFY(url.open(QIODevice::WriteOnly));
-        url.write("http://s/index.php\r\n");
-        url.close();
-        const QString old = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-        m_form = std::make_unique<TForm1>(SetupTallSkin, QStringLiteral("メール\u3000"));
-        m_form->FormCreate();
-        QDir::setCurrent(old);
-        m_form->Timer1->stop();
+        m_form = StartPhone(m_dir, QStringLiteral("http://s/index.php"), SetupTallSkin);
+        QVERIFY(m_form);
         Web1()->Complete();
         Receive(u"PC02#c#2026/12/21 09:00:00#c#宿題#c#見てね http://s/a.php#s#"_qs);
         Web2()->PageWrites.clear();

@@ -4,9 +4,10 @@
 // window appears, nothing is launched on the PC, and the mail goes on while
 // a dialog is up. Keys typed after leaving the web screen never reach the
 // parked page.
-#include "errors.h"
 #include "kurivoapp.h"
 #include "phonedialog.h"
+#include "errors.h"
+#include "phonefixture.h"
 #include "phpserver.h"
 #include "skins.h"
 #include "tform1.h"
@@ -15,11 +16,9 @@
 #include "browserengine.h"
 #include "twebbrowser.h"
 #include "webengine.h"
-#include "winapi.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -47,7 +46,8 @@ private:
     QString m_launched; // written by the stand-in desktop launcher
     QString m_authLog;  // one line per request the login page got
     TPhpServer m_server;
-    QStringList m_errors;
+    TPhoneTestEnvironment m_phone{QStringLiteral("PC01")};
+    QStringList &m_errors = m_phone.Errors;
     QTemporaryDir m_folder;
     std::unique_ptr<TForm1> m_form;
 
@@ -123,8 +123,6 @@ private:
 private slots:
     void initTestCase()
     {
-        SetErrorSink([this](const QString &, const QString &text) { m_errors << text; });
-        WinApi().GetComputerName = [] { return QStringLiteral("PC01"); };
         QVERIFY2(m_server.Start(QStringLiteral(KURIVO_FIXTURES)), "php -S did not start");
     }
 
@@ -132,16 +130,8 @@ private slots:
     {
         m_errors.clear();
         QFile::remove(m_authLog);
-        QFile urlTxt(m_folder.filePath(QStringLiteral("url.txt")));
-        QVERIFY(urlTxt.open(QIODevice::WriteOnly));
-        urlTxt.write(m_server.Url(QStringLiteral("webmail-echo/index.php")).toLatin1() + "\r\n");
-        urlTxt.close();
-        const QString oldDir = QDir::currentPath();
-        QDir::setCurrent(m_folder.path());
-        m_form = std::make_unique<TForm1>(SetupTallSkin, QStringLiteral("メール\u3000"));
-        m_form->FormCreate();
-        QDir::setCurrent(oldDir);
-        m_form->Timer1->stop();
+        m_form = StartPhone(m_folder, m_server.Url(QStringLiteral("webmail-echo/index.php")), SetupTallSkin);
+        QVERIFY(m_form);
         m_form->show();
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));

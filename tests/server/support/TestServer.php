@@ -19,6 +19,8 @@ final class TestServer
 
     public function __construct(string $settingsFile)
     {
+        // A test run that dies (a fatal error, exit) takes its servers with it.
+        register_shutdown_function(fn () => $this->stop());
         $web = (string) getenv('KURIVO_TEST_WEB');
         if ($web === 'nginx' || $web === 'apache') {
             require_once dirname(__DIR__) . '/engines/FpmSite.php';
@@ -63,6 +65,7 @@ final class TestServer
             proc_terminate($this->proc);
             proc_close($this->proc);
         }
+        $this->site = null;
     }
 
     public function url(string $path): string

@@ -38,6 +38,9 @@ final class Webmail
         $body = MailText::clean($raw('body'));
         $ack = (string) ($in['ack'] ?? '');
 
+        if ($to === '' && $from !== '' && ($quiet = $this->quietPoll($from, $address, $now)) !== null) {
+            return $quiet;
+        }
         return $this->db->transaction(function () use ($from, $to, $subject, $body, $ack, $address, $now, $base): Answer {
             $answer = new Answer();
             $lesson = Lessons::current($this->db, $now, $this->settings);
@@ -90,6 +93,43 @@ final class Webmail
             $answer->names = Lessons::names($this->db, $lesson);
             return $answer;
         });
+    }
+
+    /**
+     * Most polls change nothing: a known phone with no mail waiting (so its
+     * acknowledgement, if any, has nothing left to record), no spam reply to
+     * come, and its keep-alive and the lesson's written recently. Those are
+     * answered from reads alone, without the write lock that SQLite gives to
+     * one request at a time and without row locks elsewhere. Null: the poll
+     * has something to write and takes the full path. A mail that arrives
+     * between these reads comes with the next poll, 20 seconds later.
+     */
+    private function quietPoll(string $from, string $address, int $now): ?Answer
+    {
+        if ($this->senderProblem($from) !== null) {
+            return null;
+        }
+        $fresh = min(Lessons::KEEP_ALIVE_SECONDS, max(1, $this->settings->int('lesson_idle_minutes')) * 30);
+        $lesson = $this->db->one('SELECT id, last_seen FROM kurivo_lessons ORDER BY id DESC LIMIT 1');
+        if ($lesson === null || $now - (int) $lesson['last_seen'] >= $fresh) {
+            return null;
+        }
+        $id = (int) $lesson['id'];
+        $phone = $this->db->one('SELECT address, last_seen FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$id, $from]);
+        if ($phone === null || $now - (int) $phone['last_seen'] >= $fresh
+            || ($this->settings->bool('bind_sender') && $phone['address'] !== $address)) {
+            return null;
+        }
+        $waiting = $this->db->one(
+            'SELECT 1 AS x FROM kurivo_mails WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NULL LIMIT 1',
+            [$id, $from]
+        ) ?? $this->db->one('SELECT 1 AS x FROM kurivo_spam WHERE lesson_id = ? AND phone = ? AND sent = 0 LIMIT 1', [$id, $from]);
+        if ($waiting !== null) {
+            return null;
+        }
+        $answer = new Answer();
+        $answer->names = Lessons::names($this->db, $id);
+        return $answer;
     }
 
     private function serve(Answer $answer, int $lesson, string $from, string $to, string $subject,

@@ -171,13 +171,15 @@ final class LessonControlTest extends TestCase
         return [
             'just now' => [0, true],
             'a minute ago' => [60, true],
-            'a minute and a second ago' => [61, false],
+            // a quiet phone's last poll is written once a minute
+            'a minute and a half ago' => [90, true],
+            'a minute and a half and a second ago' => [91, false],
             'ten minutes ago' => [600, false],
         ];
     }
 
     /** @dataProvider lastPolls */
-    public function testAPhoneIsOnlineForAMinuteAfterItsLastPoll(int $ago, bool $online): void
+    public function testAPhoneIsOnlineForAMinuteAndAHalfAfterItsLastPoll(int $ago, bool $online): void
     {
         $this->poll('PC2', 1000);
         $this->poll('PC3', 1000, 'PC2', 'やあ');

@@ -14,8 +14,12 @@ use Kurivo\Store;
  */
 final class Classroom
 {
-    /** A phone that polled within this many seconds is online. */
-    public const ONLINE_SECONDS = 60;
+    /**
+     * A phone that polled within this many seconds is online. A quiet phone's
+     * last_seen is written once a minute (Lessons::KEEP_ALIVE_SECONDS), and it
+     * polls every 20 seconds.
+     */
+    public const ONLINE_SECONDS = \Kurivo\Lessons::KEEP_ALIVE_SECONDS + 30;
 
     public function __construct(
         private readonly Store $db,

@@ -204,8 +204,9 @@ void TForm1::TellPupilOnce()
     if (problem.isEmpty())
         return;
     m_troubleTold = true;
-    // After the key's handler has drawn its screen: the box waits for OK.
-    QTimer::singleShot(0, this, [problem] { HandleException(EKurivoError(problem)); });
+    // A notice, not a modal box: the key goes on to draw its screen, and the
+    // phone keeps working from the mail in memory while the notice is up.
+    ShowNotice(problem);
 }
 
 void TForm1::Timer3Timer()

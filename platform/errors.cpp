@@ -1,6 +1,7 @@
 #include "errors.h"
 
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
@@ -15,6 +16,23 @@ void ShowMessageBox(const QString &caption, const QString &text)
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
     box.exec();
     showing = false;
+}
+
+void ShowNoticeBox(const QString &caption, const QString &text)
+{
+    static QPointer<QMessageBox> open;
+    if (open)
+        return;
+    open = new QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    open->setAttribute(Qt::WA_DeleteOnClose);
+    open->setWindowModality(Qt::NonModal);
+    open->show();
+}
+
+TErrorSink &NoticeSink()
+{
+    static TErrorSink sink = ShowNoticeBox;
+    return sink;
 }
 
 QString &Title()
@@ -53,6 +71,22 @@ TErrorSink SetErrorSink(TErrorSink sink)
     TErrorSink old = std::move(Sink());
     Sink() = sink ? std::move(sink) : TErrorSink(ShowMessageBox);
     return old;
+}
+
+TErrorSink SetNoticeSink(TErrorSink sink)
+{
+    TErrorSink old = std::move(NoticeSink());
+    NoticeSink() = sink ? std::move(sink) : TErrorSink(ShowNoticeBox);
+    return old;
+}
+
+void ShowNotice(const QString &message) noexcept
+{
+    try {
+        NoticeSink()(Title(), ErrorDisplayText(message));
+    } catch (...) {
+        // Reporting must never throw into the event loop.
+    }
 }
 
 void HandleException(const std::exception &e) noexcept

@@ -42,6 +42,13 @@ TErrorSink SetErrorSink(TErrorSink sink);
 void SetApplicationTitle(const QString &title);
 QString ApplicationTitle();
 
+// A notice that must not stop the phone: shown like the default error
+// handler's box, but the keys, timers and answers go on while it is up, and
+// a second notice is not shown while one is. Its own sink, so that tests
+// can record it as well.
+void ShowNotice(const QString &message) noexcept;
+TErrorSink SetNoticeSink(TErrorSink sink);
+
 // The default error handler.
 void HandleException(const std::exception &e) noexcept;
 void HandleUnknownException() noexcept;

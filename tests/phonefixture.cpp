@@ -5,7 +5,9 @@
 #include <QTimer>
 
 TPhoneTestEnvironment::TPhoneTestEnvironment(const QString &name)
-    : m_oldSink(SetErrorSink([this](const QString &, const QString &text) { Errors << text; })), m_oldApi(WinApi())
+    : m_oldSink(SetErrorSink([this](const QString &, const QString &text) { Errors << text; })),
+      m_oldNoticeSink(SetNoticeSink([this](const QString &, const QString &text) { Errors << text; })),
+      m_oldApi(WinApi())
 {
     WinApi().GetComputerName = [name] { return name; };
 }
@@ -13,6 +15,7 @@ TPhoneTestEnvironment::TPhoneTestEnvironment(const QString &name)
 TPhoneTestEnvironment::~TPhoneTestEnvironment()
 {
     SetErrorSink(m_oldSink);
+    SetNoticeSink(m_oldNoticeSink);
     WinApi() = m_oldApi;
 }
 

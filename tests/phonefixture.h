@@ -11,8 +11,8 @@
 
 #include <memory>
 
-// For the life of the object, every box the phone would show is recorded in
-// Errors and the computer name is `name`; both are put back afterwards.
+// For the life of the object, every box and notice the phone would show is
+// recorded in Errors and the computer name is `name`; all are put back afterwards.
 class TPhoneTestEnvironment
 {
 public:
@@ -24,7 +24,7 @@ public:
     QStringList Errors;
 
 private:
-    TErrorSink m_oldSink;
+    TErrorSink m_oldSink, m_oldNoticeSink;
     TWinApi m_oldApi;
 };
 

@@ -5,6 +5,7 @@
 #include "flakywebmail.h"
 #include "kurivoapp.h"
 #include "phonefixture.h"
+#include "tlistbox.h"
 #include "skins.h"
 #include "tform1.h"
 
@@ -13,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,6 +158,32 @@ private slots:
         QCOMPARE(m_form->RecvBox[1].Subject, u"二通目"_qs);
         QCOMPARE(StoredFrom(u"PC01"_qs, u"圏外で書いた"_qs), 1);
         QCOMPARE(m_errors.size(), 1);
+    }
+
+    // The notice about a server out of reach leaves every key working and
+    // never piles up.
+    void noticeLeavesThePhoneWorking()
+    {
+        const TErrorSink recording = SetNoticeSink(nullptr); // the real box
+        m_server->Refuse();
+        Tick();
+        m_form->btnMailClick();
+        QVERIFY(Settle());
+        m_form->btnNetClick();
+        m_form->btnMailClick();
+        QList<QMessageBox *> boxes;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                boxes << box;
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes[0]->text().contains(m_form->WebMailURL));
+        QVERIFY(!QApplication::activeModalWidget());
+        // A key while it is up: its screen comes all the same.
+        m_form->ListBox1->SetItemIndex(1);
+        m_form->ListBox1Click();
+        QCOMPARE(m_form->ScreenMode, u"SM"_qs);
+        boxes[0]->close();
+        SetNoticeSink(recording);
     }
 
     void slowAnswerIsNotCancelled()

@@ -222,12 +222,11 @@ private slots:
         QCOMPARE(Page()->Navigations.mid(loads), QStringList{WebMailURL});
         // A pupil's key meanwhile draws its screen and says once what is wrong.
         m_form->btnMailClick();
-        QCOMPARE(m_form->ListBox1->count(), 3); // the menu is drawn before any box
-        QVERIFY(m_errors.isEmpty());
+        QCOMPARE(m_form->ListBox1->count(), 3); // the menu, drawn beside the notice
         m_form->btnNetClick();
         m_form->btnMailClick();
         QCOMPARE(m_form->ScreenMode, u"M"_qs);
-        QTRY_COMPARE(m_errors.size(), 1);
+        QCOMPARE(m_errors.size(), 1);
         QVERIFY2(m_errors[0].contains(cause) && m_errors[0].contains(WebMailURL), qPrintable(m_errors[0]));
         // The page is back: the poll goes right after it, and signal returns.
         Answer();
@@ -362,7 +361,7 @@ private slots:
         m_form->btnMailClick();
         QCOMPARE(m_form->ScreenMode, u"M"_qs);
         QCOMPARE(m_form->ListBox1->count(), 3); // the menu, from the mail in memory
-        QTRY_COMPARE(m_errors.size(), 1);
+        QCOMPARE(m_errors.size(), 1);
         QVERIFY2(m_errors[0].contains(u"url.txt"_qs), qPrintable(m_errors[0]));
         m_form->Timer1Timer();
         QTest::qWait(10);

@@ -127,6 +127,8 @@ def main():
         time.sleep(25)
         after = mem_available_kib()
         pss = [tree_pss_kib(p.proc.pid) for p in room.phones]
+        # The rest of the room: X server, buses, class server.
+        shared = sum(tree_pss_kib(p.pid) for p in room.procs if p not in [ph.proc for ph in room.phones])
         pupils = [driver.Pupil(room, p) for p in room.phones]
         half = len(pupils) // 2
         evens, odds = pupils[0::2][:half], pupils[1::2][:half]
@@ -139,9 +141,12 @@ def main():
               f"worst {max(times):.1f} s, best {min(times):.1f} s")
         print(f"class server CPU while the mail flowed: {cpu1 - cpu0:.2f} s in {t1 - t0:.0f} s "
               f"({100 * (cpu1 - cpu0) / (t1 - t0):.1f} % of one core)")
-        print(f"machine memory per phone: {(before - after) / args.phones / 1024:.0f} MiB "
-              f"(MemAvailable fell by {(before - after) / 1024:.0f} MiB for {args.phones} phones, "
-              f"X server and class server included)")
+        print(f"memory per phone, the whole room counted (phones with their web engine processes, "
+              f"X server, buses, class server; proportional set): "
+              f"{(sum(pss) + shared) / args.phones / 1024:.0f} MiB ({(sum(pss) + shared) / 1024:.0f} MiB in all)")
+        print(f"machine's MemAvailable fell by {(before - after) / 1024:.0f} MiB, "
+              f"{(before - after) / args.phones / 1024:.0f} MiB per phone (other work on the machine moves "
+              f"this figure)")
         print(f"phone process tree (phone and its web engine processes), proportional set: "
               f"median {statistics.median(pss) / 1024:.0f} MiB, largest {max(pss) / 1024:.0f} MiB")
 

@@ -224,6 +224,21 @@ def find_label(app, name: str):
     return walk(app, 0)
 
 
+def document_of(c: Controls):
+    """The page's document node inside the web screen."""
+    def walk(node, depth):
+        if node is None or depth > 4:
+            return None
+        if node.getRoleName().startswith("document"):
+            return node
+        for i in range(node.childCount):
+            hit = walk(node.getChildAtIndex(i), depth + 1)
+            if hit is not None:
+                return hit
+        return None
+    return walk(c.web, 0) if c.web is not None else None
+
+
 def document_title(c: Controls) -> str:
     """The title of the page on the web screen, as a screen reader names it."""
     def walk(node, depth):
@@ -238,3 +253,30 @@ def document_title(c: Controls) -> str:
         return None
     doc = walk(c.web, 0) if c.web is not None else None
     return doc.name if doc is not None else ""
+
+
+def message_boxes(app) -> list[tuple[str, object]]:
+    """The message boxes the phone has on screen: their text and button."""
+    out = []
+    for i in range(app.childCount):
+        w = app.getChildAtIndex(i)
+        try:
+            if w is None or w.getRoleName() not in ("alert", "dialog") or not showing(w):
+                continue
+        except Exception:
+            continue
+        texts, buttons = [], []
+
+        def walk(node, depth):
+            if node is None or depth > 4:
+                return
+            role = node.getRoleName()
+            if role == "push button":
+                buttons.append(node)
+            elif role == "label" and node.name:
+                texts.append(node.name)
+            for j in range(node.childCount):
+                walk(node.getChildAtIndex(j), depth + 1)
+        walk(w, 0)
+        out.append((" / ".join(texts), buttons[0] if buttons else None))
+    return out

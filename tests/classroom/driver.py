@@ -98,6 +98,10 @@ class Pupil:
         self.room = room
         self.phone = phone
         self.c = ar.Controls(phone.app)
+        # Every message box this pupil met, by its text, and the most that
+        # stood on screen at one time.
+        self.boxes_seen: list[str] = []
+        self.most_boxes = 0
 
     @property
     def name(self) -> str:
@@ -122,7 +126,33 @@ class Pupil:
         except TimeoutError:
             pass
 
+    def close_boxes(self) -> list[str]:
+        """A pupil reads a message box and presses its button before going
+        on; returns the texts of the boxes closed."""
+        closed = []
+        for _ in range(5):
+            boxes = ar.message_boxes(self.phone.app)
+            self.most_boxes = max(self.most_boxes, len(boxes))
+            if not boxes:
+                break
+            text, button = boxes[0]
+            closed.append(text)
+            self.boxes_seen.append(text)
+            if button is None:
+                raise AssertionError(f"{self.name}: a box without a button: {text!r}")
+            self._press_at(button)
+            time.sleep(0.3)
+        return closed
+
+    def _press_at(self, node):
+        with HAND:
+            x, y, w, h = ar.extents(node)
+            xdo("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+            xdo("click", "1")
+            time.sleep(0.15)
+
     def click(self, node, where: str = "centre"):
+        self.close_boxes()
         with HAND:
             self._still()
             x, y, w, h = ar.extents(node)
@@ -154,6 +184,7 @@ class Pupil:
         xdo("windowfocus", "--sync", self.phone.window)
 
     def press(self, *keys: str):
+        self.close_boxes()
         with HAND:
             self.focus()
             xdo("key", "--clearmodifiers", *keys)
@@ -186,17 +217,27 @@ class Pupil:
         self.wait_for("the mail menu", lambda r: r.screen == "mail" and "list" in r.shown
                       and r.entries[:1] == ["メール受信 Box"])
 
+    def menu_pick(self, position: int, title: str, what: str) -> ar.Reading:
+        """Picks a mail menu entry. A phone that starts shaking (new mail)
+        just as the pupil clicks can take the click on the wrong entry; the
+        pupil then goes back and picks again, once."""
+        for attempt in range(2):
+            self.open_menu()
+            self.pick(position)
+            try:
+                return self.wait_for(what, lambda r: r.title == title, 8 if attempt == 0 else 15)
+            except AssertionError:
+                if attempt:
+                    raise
+        raise AssertionError("unreachable")
+
     def open_box(self, which: str):
         """"in" or "out": the inbox or the outbox from the mail menu."""
-        self.open_menu()
-        self.pick(0 if which == "in" else 1)
         prefix = "受信 " if which == "in" else "送信 "
-        return self.wait_for(f"the {which}box", lambda r: r.title == prefix + self.name)
+        return self.menu_pick(0 if which == "in" else 1, prefix + self.name, f"the {which}box")
 
     def compose(self, to: str, subject: str, body: str):
-        self.open_menu()
-        self.pick(2)
-        self.wait_for("the composer", lambda r: r.title == "新規メール作成 " + self.name)
+        self.menu_pick(2, "新規メール作成 " + self.name, "the composer")
         if to:
             self.type_into("recipient", to)
         if subject:

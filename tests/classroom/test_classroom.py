@@ -14,7 +14,6 @@ import argparse
 import collections
 import contextlib
 import datetime
-import functools
 import os
 import re
 import subprocess
@@ -37,29 +36,11 @@ PUPILS: list[driver.Pupil] = []
 LEDGER: dict[str, list[tuple[str, str, str]]] = collections.defaultdict(list)
 SERVER_ZONE = zoneinfo.ZoneInfo("Asia/Tokyo")
 SYSTEM_SENDER = "kurivo-server"
-NOTICE_PENDING = ("the server's returned-mail notices (from kurivo-server, quoting the subject) "
-                  "are not in the tree yet")
-RECOVERY_PENDING = ("the phone's recovery after a server outage, the 圏外 mark and 'sent only when "
-                    "really sent' are not in the tree yet")
-
 # Two kinds of text the phones carry: what the pupil types, and what the
 # receiving phone shows. The server shows the page's separator signs in a
 # subject or body with a fullwidth ＃, so they cannot split a mail.
 MARKERS_SENT = "印#c#と#s#と#WebMailNameEnd#"
 MARKERS_SHOWN = "印＃c＃と＃s＃と＃WebMailNameEnd＃"
-
-
-def pending(reason: str):
-    """A scenario whose behaviour is not built yet: its failure is expected
-    and reported with the reason; once it passes, the run fails until the
-    mark is removed."""
-    def wrap(fn):
-        @functools.wraps(fn)
-        def run(self):
-            print(f"\n[expected to fail: {reason}]", file=sys.stderr)
-            fn(self)
-        return unittest.expectedFailure(run)
-    return wrap
 
 
 def setUpModule():
@@ -154,14 +135,7 @@ class ClassroomCase(unittest.TestCase):
 
 def message_boxes(pupil: driver.Pupil) -> list[str]:
     """The message boxes the phone has on screen, by their text."""
-    out = []
-    app = pupil.phone.app
-    for i in range(app.childCount):
-        w = app.getChildAtIndex(i)
-        if w is not None and w.getRoleName() in ("alert", "dialog") and ar.showing(w):
-            texts = [w.getChildAtIndex(j).name for j in range(w.childCount)]
-            out.append(" / ".join(t for t in texts if t))
-    return out
+    return [text for text, _ in ar.message_boxes(pupil.phone.app)]
 
 
 class T1Mail(ClassroomCase):
@@ -320,6 +294,8 @@ class T3SpamLesson(ClassroomCase):
                 p.open_menu()
                 p.soft("right")
                 p.wait_for("the web screen", lambda r: r.screen == "web")
+                # The page's places settle once the view is back on screen.
+                time.sleep(1.5)
             click_link(p, "迷惑メール")
             click_link(p, "無料会員登録")
             r = p.wait_for("the prefilled registration mail",
@@ -343,17 +319,40 @@ class T3SpamLesson(ClassroomCase):
 
 
 def click_link(p: driver.Pupil, words: str):
-    def find():
+    """Clicks the page's link that holds the words, and again if the page
+    did not change (a view just moved back onto the screen may still report
+    its old place)."""
+    def links():
         # The page's accessible tree is made anew when the web screen comes
         # back: look it up from the application each time.
         p.c = ar.Controls(p.phone.app)
-        return next((n for name, n in ar.web_links(p.c) if words in name), None)
-    try:
-        link = driver.ar_wait(find, 20)
-    except TimeoutError:
-        raise AssertionError(f"{p.name}: no link {words!r} on the page; links: "
-                             f"{[name for name, _ in ar.web_links(p.c)]}") from None
-    p.click(link)
+        return ar.web_links(p.c)
+
+    for _ in range(3):
+        try:
+            link = driver.ar_wait(lambda: next((n for name, n in links() if words in name), None), 20)
+        except TimeoutError:
+            raise AssertionError(f"{p.name}: no link {words!r} on the page; links: "
+                                 f"{[name for name, _ in links()]}") from None
+        # The page reports its places from where the view last stood (it is
+        # parked off the screen while a mail screen is up); the view itself
+        # knows where it is now, so the link is placed inside the page.
+        x, y, w, h = ar.extents(link)
+        dx, dy, _, _ = ar.extents(ar.document_of(p.c))
+        vx, vy, _, _ = ar.extents(p.c.web)
+        with driver.HAND:
+            p._still()
+            driver.xdo("mousemove", "--sync", str(x - dx + vx + w // 2), str(y - dy + vy + h // 2))
+            driver.xdo("click", "1")
+
+        def moved_on():
+            if p.read().screen != "web":
+                return True
+            names = [name for name, _ in links()]
+            return names and not any(words in name for name in names)
+        with contextlib.suppress(TimeoutError):
+            driver.ar_wait(moved_on, 6)
+            return
 
 
 class T4Ledger(ClassroomCase):
@@ -367,30 +366,37 @@ class T4Ledger(ClassroomCase):
                     (m["address"].removeprefix("差出人 "), m["entry"], m["body"]) for m in p.mails("in")
                     if m["address"] not in (f"差出人 {SYSTEM_SENDER}", "差出人 spam_Mail"))
                 self.assertEqual(got, collections.Counter(LEDGER[p.name]), p.name)
+            # With the server up, no key the pupils pressed raised a box.
+            self.assertEqual({p.name: p.boxes_seen for p in PUPILS}, {p.name: [] for p in PUPILS})
 
 
 class T5Outage(ClassroomCase):
     def test_1_server_away_for_a_minute(self):
         """The class server stopped by its process id for a minute mid-lesson
-        and started again: every phone shows lost signal meanwhile, raises no
-        box by itself, and then recovers; nothing is lost or doubled."""
+        and started again: every phone shows lost signal meanwhile; a key
+        raises at most one box at a time, naming the server's address, and a
+        timed poll none; the screens still draw; then every phone recovers by
+        itself and nothing is lost or doubled."""
         a, b, c = PUPILS[0], PUPILS[1], PUPILS[-1]
+        webmail = f"http://{ROOM.server_address}:{classroom.SERVER_PORT}/"
         with self.showing_phones("outage"):
             self.send(c, a.name, "【停止前】止まる直前", "止まる直前に送った")
             LEDGER[a.name].append((c.name, "【停止前】止まる直前", "止まる直前に送った"))
-            pid = ROOM.server_proc.pid
-            os.kill(pid, 15)
+            os.kill(ROOM.server_proc.pid, 15)
             ROOM.server_proc.wait(10)
+            # Whatever still answers is counted against `run` (next test)
+            # and then stopped, so that the phones meet a real outage.
             with contextlib.suppress(TimeoutError):
                 driver.ar_wait(lambda: not ROOM.server_answers(), 5)
-            left = ROOM.server_pids()
-            T5Outage.workers_left = left
-            for p in left:
+            T5Outage.workers_left = left = ROOM.server_pids()
+            for pid in left:
                 with contextlib.suppress(ProcessLookupError):
-                    os.kill(p, 9)
+                    os.kill(pid, 9)
             driver.ar_wait(lambda: not ROOM.server_answers(), 10)
             stopped = time.monotonic()
-            # A send while the server is away.
+            seen = {p.name: len(p.boxes_seen) for p in PUPILS}
+
+            # A send while the server is away: never reported sent meanwhile.
             b.compose(c.name, "【停止中】止まっている間に", "止まっている間に書いた")
             b.send()
             banners = set()
@@ -399,29 +405,39 @@ class T5Outage(ClassroomCase):
                 banners.add(b.read().banner)
                 time.sleep(0.2)
             self.assertNotIn("送信しました", banners, "reported sent while the server was away")
-            # The screens draw from memory.
+            # The screens draw from the mail in memory.
             for p in PUPILS:
-                p.open_box("out")
-                p.open_box("in")
-            time.sleep(max(0, 25 - (time.monotonic() - stopped)))
+                for which in ("out", "in"):
+                    p.open_box(which)
+                p.close_boxes()
+            last_key = time.monotonic()
             for p in PUPILS:
+                for text in p.boxes_seen[seen[p.name]:]:
+                    self.assertIn(webmail, text, f"{p.name}: the box does not name the server")
+                self.assertLessEqual(p.most_boxes, 1, f"{p.name}: more than one box at a time")
+            # Only timed polls now, for more than one interval: no box, 圏外.
+            time.sleep(max(0, 23 - (time.monotonic() - last_key)))
+            for p in PUPILS:
+                self.assertEqual(message_boxes(p), [], f"{p.name}: a timed poll raised a box")
                 self.assertTrue(signal_lost(p), f"{p.name} does not show 圏外")
-                boxes = message_boxes(p)
-                self.assertLessEqual(len(boxes), 1 if p is b else 0, f"{p.name}: {boxes}")
             time.sleep(max(0, 60 - (time.monotonic() - stopped)))
+
             ROOM.start_server()
+            back = time.monotonic()
             for p in PUPILS:
                 driver.ar_wait(lambda p=p: not signal_lost(p), 45)
+            T5Outage.recovered_after = time.monotonic() - back
             r = b.read()
             if r.title.startswith("新規メール作成") and "止まっている間に書いた" in r.body:
                 b.send()   # it stayed in the composer: the pupil sends it again
             LEDGER[c.name].append((b.name, "【停止中】止まっている間に", "止まっている間に書いた"))
             self.assert_inbox(a, "【停止前】", [(c.name, "【停止前】止まる直前", "止まる直前に送った")])
             self.assert_inbox(c, "【停止中】", [(b.name, "【停止中】止まっている間に", "止まっている間に書いた")])
-            for s, r in zip(PUPILS, PUPILS[1:] + PUPILS[:1]):
+            ring = list(zip(PUPILS, PUPILS[1:] + PUPILS[:1]))
+            for s, r in ring:
                 self.send(s, r.name, f"【復帰】{s.name}より", "戻った")
                 LEDGER[r.name].append((s.name, f"【復帰】{s.name}より", "戻った"))
-            for s, r in zip(PUPILS, PUPILS[1:] + PUPILS[:1]):
+            for s, r in ring:
                 self.assert_inbox(r, "【復帰】", [(s.name, f"【復帰】{s.name}より", "戻った")])
             time.sleep(21)
             for p in PUPILS:
@@ -429,6 +445,8 @@ class T5Outage(ClassroomCase):
                     (m["address"].removeprefix("差出人 "), m["entry"], m["body"]) for m in p.mails("in")
                     if m["address"] not in (f"差出人 {SYSTEM_SENDER}", "差出人 spam_Mail"))
                 self.assertEqual(got, collections.Counter(LEDGER[p.name]), p.name)
+            print(f"\n[the phones showed signal again {T5Outage.recovered_after:.1f} s after the server "
+                  f"was back]", file=sys.stderr)
 
     def test_2_run_stops_as_one(self):
         """Stopping `run` by its process id stopped every worker."""
@@ -436,7 +454,9 @@ class T5Outage(ClassroomCase):
 
 
 def signal_lost(p: driver.Pupil) -> bool:
-    node = ar.find_label(p.phone.app, "圏外")
+    """The status bar's lost-signal mark (shown as 圏外; a screen reader says
+    電波 and that the class server cannot be reached) is on screen."""
+    node = ar.find_label(p.phone.app, "電波") or ar.find_label(p.phone.app, "圏外")
     return node is not None and ar.showing(node)
 
 

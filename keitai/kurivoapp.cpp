@@ -4,6 +4,8 @@
 #include "phonepage.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 
 #include <unistd.h>
 
@@ -35,6 +37,13 @@ void AppendChromiumFlag(const char *flag)
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
+bool HasGpuDevice()
+{
+    return !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*"), QStringLiteral("card*")},
+                                                      QDir::System).isEmpty()
+           || QFile::exists(QStringLiteral("/dev/nvidia0"));
+}
+
 } // namespace
 
 void PrepareProcess()
@@ -49,6 +58,21 @@ void PrepareProcess()
     qputenv("MESA_GLSL_CACHE_DISABLE", "true");
     qputenv("__GL_SHADER_DISK_CACHE", "0");
     AppendChromiumFlag("--disable-gpu-shader-disk-cache");
+    // Each browser keeps a renderer process of its own, although both pages
+    // come from one site: in a shared one (--process-per-site) a dialog of
+    // the home page would hold up the webmail page, and the mail with it.
+    //
+    // Without a GPU device OpenGL can only be a software rasterizer. Qt
+    // Quick's own software renderer then draws the web views for less
+    // start-up time, memory and CPU, and with OpenGL left out of the X
+    // connection the rasterizer is not even loaded. A setting of the user's
+    // wins.
+    if (!HasGpuDevice()) {
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+            qputenv("QT_QUICK_BACKEND", "software");
+        if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
     RegisterPhoneSchemes();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && !qEnvironmentVariableIsEmpty("DISPLAY"))

@@ -160,6 +160,11 @@ void TForm1::FormCreate()
     pnlMail->hide();
     lblMailSend->hide();
     WebBrowser1->move(pnlURL->pos());
+    // The webmail page is never on display: with its view hidden the engine
+    // neither paints nor composites it, and its first load waits for the
+    // home page's.
+    if (QWidget *view = WebBrowser2->Engine()->View())
+        view->hide();
     txtNewSubject->clear();
     txtNewBody->clear();
     ScreenMode = QStringLiteral("W");

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -15,6 +16,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+
+#include <utility>
 
 namespace {
 
@@ -44,6 +47,36 @@ function kurivoFind(name) {
   return null;
 }
 )";
+
+} // namespace
+
+namespace {
+
+// A page nobody sees (its view hidden) waits with its first load until a
+// page on display has finished its own, or for a moment at most: loading
+// both at once slows the page the pupil is waiting for.
+constexpr int HiddenFirstLoadWaitMs = 1000;
+bool g_shownPageLoaded = false;
+QList<QPointer<QWebEngineView>> g_heldViews;
+const char HeldUrl[] = "kurivoHeldUrl";
+
+void LoadHeld(QWebEngineView *view)
+{
+    if (!view)
+        return;
+    const QUrl url = view->property(HeldUrl).toUrl();
+    view->setProperty(HeldUrl, QVariant());
+    if (url.isValid())
+        view->load(url);
+}
+
+void LoadAllHeld()
+{
+    g_shownPageLoaded = true;
+    const QList<QPointer<QWebEngineView>> held = std::exchange(g_heldViews, {});
+    for (const QPointer<QWebEngineView> &view : held)
+        LoadHeld(view);
+}
 
 } // namespace
 
@@ -110,6 +143,15 @@ void TWebEngine::Navigate(const QString &url)
     const QUrl target = QUrl::fromUserInput(url);
     if (!target.isValid())
         throw EKurivoError(QStringLiteral("このアドレスは開けません: %1").arg(url));
+    if (m_view->isHidden() && !g_shownPageLoaded) {
+        if (!m_view->property(HeldUrl).isValid()) {
+            g_heldViews.append(m_view);
+            QTimer::singleShot(HiddenFirstLoadWaitMs, m_view,
+                               [view = QPointer<QWebEngineView>(m_view)] { LoadHeld(view); });
+        }
+        m_view->setProperty(HeldUrl, target);
+        return;
+    }
     m_view->load(target);
 }
 
@@ -153,6 +195,8 @@ void TWebEngine::RunScript(const QString &script)
 
 void TWebEngine::LoadFinished(bool ok)
 {
+    if (!m_view->isHidden() && !g_shownPageLoaded)
+        LoadAllHeld();
     const quint64 serial = ++m_loads;
     if (!m_watched) {
         emit NavigateComplete(m_view->url().toString());

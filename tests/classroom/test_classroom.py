@@ -430,6 +430,9 @@ class T5Outage(ClassroomCase):
             r = b.read()
             if r.title.startswith("新規メール作成") and "止まっている間に書いた" in r.body:
                 b.send()   # it stayed in the composer: the pupil sends it again
+                print("\n[the mail written during the outage stayed in the composer]", file=sys.stderr)
+            else:
+                print("\n[the mail written during the outage waited and went out by itself]", file=sys.stderr)
             LEDGER[c.name].append((b.name, "【停止中】止まっている間に", "止まっている間に書いた"))
             self.assert_inbox(a, "【停止前】", [(c.name, "【停止前】止まる直前", "止まる直前に送った")])
             self.assert_inbox(c, "【停止中】", [(b.name, "【停止中】止まっている間に", "止まっている間に書いた")])

@@ -10,6 +10,7 @@ from __future__ import annotations
 
 import contextlib
 import os
+import re
 import shutil
 import signal
 import socket
@@ -137,6 +138,7 @@ class Classroom:
     # ---- building -------------------------------------------------------
     def __enter__(self) -> "Classroom":
         check_machine()
+        clear_abandoned_rooms()
         try:
             self._build()
         except BaseException:
@@ -150,6 +152,8 @@ class Classroom:
 
     def _build(self):
         self.root = tempfile.mkdtemp(prefix=f"kurivo-classroom-{self.tag}-")
+        with open(os.path.join(self.root, "owner"), "w") as f:
+            f.write(f"{os.getpid()} {_start_time(os.getpid())}\n")
         self.shots = os.path.join(self.root, "screenshots")
         os.makedirs(self.shots)
         self.runtime = os.path.join(self.root, "runtime")
@@ -238,8 +242,15 @@ class Classroom:
         with open(os.path.join(self.root, log), "ab") as out:
             p = subprocess.Popen(cmd, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                  start_new_session=True, **kw)
-        self.procs.append(p)
+        self._record(p)
         return p
+
+    def _record(self, p: subprocess.Popen):
+        """Notes a started process with its start time, so that a later
+        room can stop it if this harness is killed before its teardown."""
+        self.procs.append(p)
+        with open(os.path.join(self.root, "processes"), "a") as f:
+            f.write(f"{p.pid} {_start_time(p.pid)}\n")
 
     # ---- the class server ------------------------------------------------
     def start_server(self):
@@ -314,7 +325,7 @@ class Classroom:
                 cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                 start_new_session=True,
             )
-        self.procs.append(phone.proc)
+        self._record(phone.proc)
         self.phones.append(phone)
         if wait:
             self._wait_phone(phone)
@@ -404,3 +415,65 @@ def _raise_exit(signum, frame):
 def _has_locale(name: str) -> bool:
     r = run("locale", "-a", check=False)
     return name in r.stdout.split()
+
+
+def _start_time(pid: int) -> str:
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[19]
+    except (FileNotFoundError, IndexError):
+        return ""
+
+
+def _alive(pid: int, started: str) -> bool:
+    return bool(started) and _start_time(pid) == started
+
+
+def clear_abandoned_rooms():
+    """A harness killed outright (SIGKILL, a lost session) leaves its room
+    running. Its folder names the harness and every process it started,
+    each with its start time: when the harness is gone, those processes
+    (checked by start time, so a reused process id is left alone) and its
+    namespaces are stopped."""
+    tmp = tempfile.gettempdir()
+    for entry in os.listdir(tmp):
+        if not entry.startswith("kurivo-classroom-kv"):
+            continue
+        room = os.path.join(tmp, entry)
+        try:
+            with open(os.path.join(room, "owner")) as f:
+                owner, started = f.read().split()
+        except (OSError, ValueError):
+            continue
+        if _alive(int(owner), started):
+            continue
+        tag = entry.split("-")[2]
+        for ns in run("ip", "netns", "list", check=False).stdout.split("\n"):
+            ns = ns.split(" ")[0]
+            if re.fullmatch(rf"{tag}(sw|srv|h\d+)", ns):
+                for pid in run("ip", "netns", "pids", ns, check=False).stdout.split():
+                    with contextlib.suppress(ProcessLookupError):
+                        os.kill(int(pid), signal.SIGKILL)
+                run("ip", "netns", "del", ns, check=False)
+        # Each process was started in a session and group of its own; its
+        # group members (the accessibility bus launcher's bus, say) started
+        # after it.
+        groups: dict[int, int] = {}
+        with contextlib.suppress(OSError):
+            with open(os.path.join(room, "processes")) as f:
+                for line in f:
+                    pid, started = line.split()
+                    groups[int(pid)] = int(started or 0)
+        for entry_pid in os.listdir("/proc"):
+            if not entry_pid.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry_pid}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except (FileNotFoundError, ProcessLookupError):
+                continue
+            pgid, started = int(fields[2]), int(fields[19])
+            if pgid in groups and started >= groups[pgid]:
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(int(entry_pid), signal.SIGKILL)
+        os.unlink(os.path.join(room, "owner"))

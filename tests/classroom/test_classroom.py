@@ -324,8 +324,12 @@ def click_link(p: driver.Pupil, words: str):
     its old place)."""
     def links():
         # The page's accessible tree is made anew when the web screen comes
-        # back: look it up from the application each time.
-        p.c = ar.Controls(p.phone.app)
+        # back: look it up from the application each time (and again later
+        # while the phone's screen is still being rebuilt).
+        try:
+            p.c = ar.Controls(p.phone.app)
+        except RuntimeError:
+            return []
         return ar.web_links(p.c)
 
     for _ in range(3):

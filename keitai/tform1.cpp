@@ -26,17 +26,15 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <stdexcept>
 
 namespace keitai {
 
 TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), MailMenuTitle(mailMenuTitle)
 {
-    setupSkin(this);
+    static_cast<TSkinControls &>(*this) = setupSkin(this);
     ApplyPixelFonts(this);
     setFixedSize(size());
-    BindControls();
 
     // The layout gives the timers no settings: enabled, 1000 ms, until start-up.
     Timer1 = new QTimer(this);
@@ -65,51 +63,6 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().topLeft());
     SetAccessibleNames(*this);
-}
-
-template <class T>
-T *TForm1::Bind(const char *name)
-{
-    T *control = findChild<T *>(QLatin1String(name));
-    if (!control)
-        throw std::logic_error(std::string("the skin lacks the control ") + name);
-    return control;
-}
-
-void TForm1::BindControls()
-{
-    Image1 = Bind<TImage>("Image1");
-    Image2 = Bind<TImage>("Image2");
-    btnUp = Bind<QPushButton>("btnUp");
-    btnCenter = Bind<QPushButton>("btnCenter");
-    btnDown = Bind<QPushButton>("btnDown");
-    btnLeft = Bind<QPushButton>("btnLeft");
-    btnRight = Bind<QPushButton>("btnRight");
-    btnMail = Bind<QPushButton>("btnMail");
-    btnNet = Bind<QPushButton>("btnNet");
-    btnEnd = Bind<QPushButton>("btnEnd");
-    WebBrowser1 = Bind<TWebBrowser>("WebBrowser1");
-    WebBrowser2 = Bind<TWebBrowser>("WebBrowser2");
-    pnlMail = Bind<TPanel>("pnlMail");
-    pnlURL = Bind<TPanel>("pnlURL");
-    lblMailTitle = Bind<TLabel>("lblMailTitle");
-    lblNewAddress = Bind<TLabel>("lblNewAddress");
-    lblNewSubject = Bind<TLabel>("lblNewSubject");
-    lblMailAddress = Bind<TLabel>("lblMailAddress");
-    lblMailSend = Bind<TLabel>("lblMailSend");
-    lblNewBody = Bind<TLabel>("lblNewBody");
-    lblButtonLeft = Bind<TLabel>("lblButtonLeft");
-    lblButtonUp = Bind<TLabel>("lblButtonUp");
-    lblButtonCenter = Bind<TLabel>("lblButtonCenter");
-    lblButtonRight = Bind<TLabel>("lblButtonRight");
-    ListBox1 = Bind<TListBox>("ListBox1");
-    ComboBoxMail = Bind<QComboBox>("ComboBoxMail");
-    txtNewSubject = Bind<QLineEdit>("txtNewSubject");
-    txtNewBody = Bind<QPlainTextEdit>("txtNewBody");
-    lblURL = Bind<TLabel>("lblURL");
-    lblURL2 = Bind<TLabel>("lblURL2");
-    txtURL = Bind<QPlainTextEdit>("txtURL");
-    btnURL = Bind<QPushButton>("btnURL");
 }
 
 void TForm1::Connect()

@@ -3,6 +3,7 @@
 // as the program, and the handlers the window system calls.
 #include "browserengine.h"
 #include "mailstore.h"
+#include "skincontrols.h"
 
 #include <QPoint>
 #include <QString>
@@ -28,10 +29,11 @@ namespace keitai {
 // Hit-test codes: a press on the caption drags the window.
 enum THitTest { HTCLIENT = 1, HTCAPTION = 2 };
 
-// Lays out the form from one skin.
-using TSkinSetup = void (*)(QWidget *form);
+// Lays out the form from one skin and hands back its controls.
+using TSkinSetup = TSkinControls (*)(QWidget *form);
 
-class TForm1 : public QWidget
+// The controls (TSkinControls) come from the skin's generated form class.
+class TForm1 : public QWidget, public TSkinControls
 {
     Q_OBJECT
     Q_PROPERTY(QString Color READ Color WRITE SetColor)
@@ -41,22 +43,6 @@ public:
     // two programs differ.
     TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *parent = nullptr);
 
-    // Controls on the form.
-    TImage *Image1, *Image2;
-    QPushButton *btnUp, *btnCenter, *btnDown, *btnLeft, *btnRight, *btnMail, *btnNet, *btnEnd;
-    TWebBrowser *WebBrowser1, *WebBrowser2;
-    TPanel *pnlMail, *pnlURL;
-    // On pnlMail.
-    TLabel *lblMailTitle, *lblNewAddress, *lblNewSubject, *lblMailAddress, *lblMailSend,
-        *lblNewBody, *lblButtonLeft, *lblButtonUp, *lblButtonCenter, *lblButtonRight;
-    TListBox *ListBox1;
-    QComboBox *ComboBoxMail;
-    QLineEdit *txtNewSubject;
-    QPlainTextEdit *txtNewBody;
-    // On pnlURL.
-    TLabel *lblURL, *lblURL2;
-    QPlainTextEdit *txtURL;
-    QPushButton *btnURL;
     // Poll, shake and sending-banner timers.
     QTimer *Timer1, *Timer2, *Timer3;
 
@@ -188,9 +174,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    template <class T>
-    T *Bind(const char *name);
-    void BindControls();
     void Connect();
     void ScheduleShape();
     void UpdateShape();

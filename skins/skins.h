@@ -1,7 +1,10 @@
 #pragma once
 // Each skin lays out the phone's form from its own Designer form: the window
-// size, every control's place, font and colour, the pictures and the icon.
+// size, every control's place, font and colour, the pictures and the icon;
+// it hands back the form's controls.
+#include "skincontrols.h"
+
 class QWidget;
 
-void SetupTallSkin(QWidget *form);
-void SetupCompactSkin(QWidget *form);
+TSkinControls SetupTallSkin(QWidget *form);
+TSkinControls SetupCompactSkin(QWidget *form);

@@ -3,9 +3,11 @@
 #include "phonestyle.h"
 #include "ui_compact.h"
 
-void SetupCompactSkin(QWidget *form)
+TSkinControls SetupCompactSkin(QWidget *form)
 {
     Q_INIT_RESOURCE(compact);
-    Ui::CompactSkin().setupUi(form);
+    Ui::CompactSkin ui;
+    ui.setupUi(form);
     ApplyPhoneStyle(form);
+    return SkinControlsOf(ui);
 }

@@ -3,9 +3,11 @@
 #include "phonestyle.h"
 #include "ui_tall.h"
 
-void SetupTallSkin(QWidget *form)
+TSkinControls SetupTallSkin(QWidget *form)
 {
     Q_INIT_RESOURCE(tall);
-    Ui::TallSkin().setupUi(form);
+    Ui::TallSkin ui;
+    ui.setupUi(form);
     ApplyPhoneStyle(form);
+    return SkinControlsOf(ui);
 }

@@ -173,10 +173,19 @@ class Pupil:
         self.click(node)
 
     def pick(self, position: int):
-        items = ar.list_items(self.c)
-        if position >= len(items):
-            raise AssertionError(f"{self.name}: no list entry {position}\n{self.read().describe()}")
-        self.click(items[position])
+        for attempt in range(3):
+            items = ar.list_items(self.c)
+            if position >= len(items):
+                raise AssertionError(f"{self.name}: no list entry {position}\n{self.read().describe()}")
+            try:
+                self.click(items[position])
+                return
+            except (NotImplementedError, RuntimeError):
+                # The list was refilled (a new-mail shake ended) between
+                # reading it and clicking: read it again.
+                if attempt == 2:
+                    raise
+                time.sleep(0.5)
 
     def focus(self):
         # No window manager here: the keyboard goes where X's input focus

@@ -241,17 +241,7 @@ def document_of(c: Controls):
 
 def document_title(c: Controls) -> str:
     """The title of the page on the web screen, as a screen reader names it."""
-    def walk(node, depth):
-        if node is None or depth > 4:
-            return None
-        if node.getRoleName().startswith("document"):
-            return node
-        for i in range(node.childCount):
-            hit = walk(node.getChildAtIndex(i), depth + 1)
-            if hit is not None:
-                return hit
-        return None
-    doc = walk(c.web, 0) if c.web is not None else None
+    doc = document_of(c)
     return doc.name if doc is not None else ""
 
 

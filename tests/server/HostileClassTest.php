@@ -6,6 +6,7 @@ use Kurivo\Lessons;
 use Kurivo\Store;
 use Kurivo\Webmail;
 use Kurivo\Tests\Fixture;
+use Kurivo\Tests\WebmailOnFixture;
 use Kurivo\Tests\PhoneParse;
 use PHPUnit\Framework\TestCase;
 
@@ -17,22 +18,7 @@ final class HostileClassTest extends TestCase
 {
     private const T0 = 1712000000;
     private const SYSTEM = 'kurivo-server';
-    private Fixture $fx;
-    private Store $db;
-
-    protected function tearDown(): void
-    {
-        $this->fx->remove();
-    }
-
-    /** @param array<string, scalar> $settings */
-    private function webmail(array $settings = []): Webmail
-    {
-        $this->fx = new Fixture($settings + ['timezone' => 'Asia/Tokyo']);
-        $s = $this->fx->settings();
-        $this->db = Store::open($s);
-        return new Webmail($this->db, $s, null);
-    }
+    use WebmailOnFixture;
 
     private static function req(Webmail $w, string $ip, string $from, string $to = '', string $subject = '',
                                 string $body = '', string $ack = '', int $t = self::T0): Answer

@@ -5,28 +5,14 @@ use Kurivo\Answer;
 use Kurivo\Store;
 use Kurivo\Webmail;
 use Kurivo\Tests\Fixture;
+use Kurivo\Tests\WebmailOnFixture;
 use PHPUnit\Framework\TestCase;
 
 /** The webmail page's decisions, run against a real SQLite file with a chosen clock. */
 final class WebmailLogicTest extends TestCase
 {
     private const T0 = 1712000000;
-    private Fixture $fx;
-    private Store $db;
-
-    protected function tearDown(): void
-    {
-        $this->fx->remove();
-    }
-
-    /** @param array<string, scalar> $settings */
-    private function webmail(array $settings = []): Webmail
-    {
-        $this->fx = new Fixture($settings + ['timezone' => 'Asia/Tokyo']);
-        $s = $this->fx->settings();
-        $this->db = Store::open($s);
-        return new Webmail($this->db, $s, null);
-    }
+    use WebmailOnFixture;
 
     private static function send(Webmail $w, string $from, string $to, string $subject, string $body = '本文',
                                  int $t = self::T0, string $ip = '10.0.0.1'): Answer

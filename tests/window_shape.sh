@@ -4,6 +4,7 @@
 #   window_shape.sh <program> <expected shape extents>
 # Skips (77) without a display.
 set -u
+. "$(dirname "$0")/x_window.sh"
 program=$1 expected=$2
 [ -n "${DISPLAY:-}" ] || { echo "no display"; exit 77; }
 work=$(mktemp -d)
@@ -12,15 +13,7 @@ printf 'about:blank\r\n' > "$work/url.txt"
 cd "$work"
 QT_QPA_PLATFORM=xcb "$program" >"$work/log" 2>&1 &
 pid=$!
-name=$(basename "$program")
-id=
-for _ in $(seq 100); do
-  # The phone's window carries the program's name as its class.
-  id=$(xwininfo -root -tree 2>/dev/null | grep "(\"$name\" \"$name\")" | awk '{print $1; exit}')
-  [ -n "$id" ] && break
-  sleep 0.2
-done
-[ -n "$id" ] || { echo "no window of $name"; cat "$work/log"; exit 1; }
+find_phone_window "$program" "$work/log"
 sleep 1
 info=$(xwininfo -id "$id")
 shape=$(xwininfo -id "$id" -shape | awk '/Window shape extents/ {print $4}')

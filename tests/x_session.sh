@@ -5,6 +5,7 @@
 #   x_session.sh <program> <title>
 # Skips (77) without a display.
 set -u
+. "$(dirname "$0")/x_window.sh"
 program=$1 title=$2
 [ -n "${DISPLAY:-}" ] || { echo "no display"; exit 77; }
 work=$(mktemp -d)
@@ -31,14 +32,7 @@ bus=
 env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$home" \
   QT_QPA_PLATFORM=xcb $bus "$program" >"$work/log" 2>&1 &
 pid=$!
-name=$(basename "$program")
-id=
-for _ in $(seq 100); do
-  id=$(xwininfo -root -tree 2>/dev/null | grep "(\"$name\" \"$name\")" | awk '{print $1; exit}')
-  [ -n "$id" ] && break
-  sleep 0.2
-done
-[ -n "$id" ] || { echo "no window of $name"; cat "$work/log"; exit 1; }
+find_phone_window "$program" "$work/log"
 sleep 6
 fail=0
 shown=$(xprop -id "$id" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')

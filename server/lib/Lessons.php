@@ -20,31 +20,40 @@ final class Lessons
     public const KEEP_ALIVE_SECONDS = 60;
 
     /**
-     * The lesson now running; a new one begins when the last has been idle
-     * too long. $settings defaults to the server's settings file.
+     * The room's lesson now running; a new one begins when the last has been
+     * idle too long. $settings defaults to the server's settings file, $room
+     * to the default room. Each room's lessons end and start on their own.
      */
-    public static function current(Store $db, int $now, ?Settings $settings = null): int
+    public static function current(Store $db, int $now, ?Settings $settings = null, ?Room $room = null): int
     {
+        $room ??= Room::default();
         $idle = max(1, ($settings ?? Settings::load())->int('lesson_idle_minutes')) * 60;
-        $row = self::latest($db);
+        $row = self::latest($db, $room);
         if ($row === null || $now - (int) $row['last_seen'] > $idle) {
             // Phones arriving together must not each start a lesson: the first
-            // one starts it, the others find it once they get the lock.
-            if (method_exists($db, 'lock')) {
-                $db->lock('lesson');
-                $row = self::latest($db);
-            }
+            // one starts it, the others find it once they get the lock. Other
+            // rooms do not wait for it.
+            $db->lock(self::lockName($room));
+            $row = self::latest($db, $room);
             if ($row === null || $now - (int) $row['last_seen'] > $idle) {
-                return self::startNew($db, $now);
+                return self::startNew($db, $now, $room);
             }
         }
         return (int) $row['id'];
     }
 
-    /** A new lesson, with no names and no mail; the phones' next polls join it. */
-    public static function startNew(Store $db, int $now): int
+    /** A new lesson of the room, with no names and no mail; the room's phones' next polls join it. */
+    public static function startNew(Store $db, int $now, ?Room $room = null): int
     {
-        return $db->insert('INSERT INTO kurivo_lessons (started_at, last_seen) VALUES (?, ?)', [$now, $now]);
+        return $db->insert('INSERT INTO kurivo_lessons (room, started_at, last_seen) VALUES (?, ?, ?)',
+            [($room ?? Room::default())->id, $now, $now]);
+    }
+
+    /** The name of Store::lock() under which a room's lesson is started. */
+    public static function lockName(?Room $room = null): string
+    {
+        $room ??= Room::default();
+        return $room->isDefault() ? 'lesson' : 'lesson:' . $room->id;
     }
 
     /** A phone of the lesson was served. */
@@ -99,9 +108,16 @@ final class Lessons
         return strnatcasecmp($a, $b) ?: strcmp($a, $b);
     }
 
-    /** @return array{id: int|string, last_seen: int|string}|null */
-    private static function latest(Store $db): ?array
+    /**
+     * The room's newest lesson (running or not), null before its first.
+     *
+     * @return array{id: int, started_at: int, last_seen: int}|null
+     */
+    public static function latest(Store $db, ?Room $room = null): ?array
     {
-        return $db->one('SELECT id, last_seen FROM kurivo_lessons ORDER BY id DESC LIMIT 1');
+        $row = $db->one('SELECT id, started_at, last_seen FROM kurivo_lessons WHERE room = ? ORDER BY id DESC LIMIT 1',
+            [($room ?? Room::default())->id]);
+        return $row === null ? null
+            : ['id' => (int) $row['id'], 'started_at' => (int) $row['started_at'], 'last_seen' => (int) $row['last_seen']];
     }
 }

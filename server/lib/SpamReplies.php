@@ -70,9 +70,13 @@ final class SpamReplies
     /**
      * Plans the replies for $phone, unless a sequence already runs for it in
      * this lesson (a second registration does not start the threats anew).
+     * The replies' links to the server name the phone's room, so that the
+     * member page finds the phone's lesson.
      */
-    public function register(Store $db, int $lesson, string $phone, int $polls, int $now, string $base): void
+    public function register(Store $db, int $lesson, string $phone, int $polls, int $now, string $base,
+                             ?Room $room = null): void
     {
+        $room ??= Room::default();
         if ($db->one('SELECT 1 AS x FROM kurivo_spam WHERE lesson_id = ? AND phone = ?', [$lesson, $phone]) !== null) {
             return;
         }
@@ -82,7 +86,7 @@ final class SpamReplies
                 'INSERT INTO kurivo_spam (lesson_id, phone, step, due_polls, due_at, subject, body, sent)
                  VALUES (?, ?, ?, ?, ?, ?, ?, 0)',
                 [$lesson, $phone, $i, $polls + $s['after_polls'], $now + (int) round($s['after_minutes'] * 60),
-                 strtr($s['subject'], $vars), strtr($s['body'], $vars)]
+                 strtr($room->inLinks($s['subject']), $vars), strtr($room->inLinks($s['body']), $vars)]
             );
         }
     }

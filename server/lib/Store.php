@@ -235,16 +235,25 @@ final class Store
     private function hasSchema(): bool
     {
         try {
-            $this->pdo->query('SELECT 1 FROM kurivo_refused WHERE 1 = 0');
+            // The newest table and the newest column: a database made by an
+            // older version is brought up to date.
+            $this->pdo->query("SELECT 1 FROM kurivo_refused, kurivo_lessons WHERE 1 = 0 AND kurivo_lessons.room = ''");
             return true;
         } catch (PDOException) {
             return false; // first use: the tables are made next
         }
     }
 
+    /** Stands in schema() for the columns a database of an older version lacks. */
+    private const UPGRADE = 'upgrade';
+
     private function createSchema(): void
     {
         foreach ($this->schema() as $sql) {
+            if ($sql === self::UPGRADE) {
+                $this->upgrade();
+                continue;
+            }
             try {
                 $this->pdo->exec($sql);
             } catch (PDOException $e) {
@@ -253,6 +262,35 @@ final class Store
                 if (!($this->driver === 'mysql' && str_contains($sql, 'INDEX') && ($e->errorInfo[1] ?? 0) === 1061)) {
                     throw $e;
                 }
+            }
+        }
+    }
+
+    /**
+     * Lessons made before rooms belong to the default room: the column is
+     * added with '' for them. Two first requests may both try; the second
+     * finds the column there (PostgreSQL: they run one after the other).
+     */
+    private function upgrade(): void
+    {
+        $add = "ALTER TABLE kurivo_lessons ADD COLUMN room VARCHAR(32) NOT NULL DEFAULT ''";
+        if ($this->driver === 'pgsql') {
+            $this->pdo->exec(str_replace('ADD COLUMN', 'ADD COLUMN IF NOT EXISTS', $add));
+            return;
+        }
+        if ($this->driver === 'sqlite') {
+            $columns = array_column($this->pdo->query('PRAGMA table_info(kurivo_lessons)')->fetchAll(), 'name');
+            if (in_array('room', $columns, true)) {
+                return;
+            }
+        }
+        try {
+            $this->pdo->exec($add);
+        } catch (PDOException $e) {
+            // MySQL 1060, SQLite "duplicate column name": another request added it first.
+            $dup = ($e->errorInfo[1] ?? 0) === 1060 || str_contains($e->getMessage(), 'duplicate column');
+            if (!$dup) {
+                throw $e;
             }
         }
     }
@@ -273,8 +311,11 @@ final class Store
             $tail = ' ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=' . ($maria ? 'utf8mb4_nopad_bin' : 'utf8mb4_bin');
         }
         $tables = [
+            // room: '' for the default room (and for every lesson of a database
+            // made before rooms; upgrade() adds the column there).
             "CREATE TABLE IF NOT EXISTS kurivo_lessons (
                 id $id,
+                room VARCHAR(32) NOT NULL DEFAULT '',
                 started_at BIGINT NOT NULL,
                 last_seen BIGINT NOT NULL
             )$tail",
@@ -324,6 +365,8 @@ final class Store
             )$tail",
         ];
         $indexes = [
+            // a room's newest lesson, asked for by every poll
+            'CREATE INDEX kurivo_lessons_room ON kurivo_lessons (room, id)',
             'CREATE INDEX kurivo_mails_inbox ON kurivo_mails (lesson_id, recipient, delivered_at, id)',
             // the sends of one phone in the last minute
             'CREATE INDEX kurivo_mails_sent ON kurivo_mails (lesson_id, sender, created_at)',
@@ -336,6 +379,6 @@ final class Store
         }
         // The probe table last, so that a half-made schema (or one from an
         // older version) is completed next time.
-        return [$tables[0], $tables[1], $tables[2], $tables[4], $tables[3], ...$indexes, $tables[5]];
+        return [$tables[0], $tables[1], $tables[2], $tables[4], $tables[3], self::UPGRADE, ...$indexes, $tables[5]];
     }
 }

@@ -17,11 +17,17 @@ namespace Kurivo;
  */
 final class Webmail
 {
+    /** The room whose lesson this request belongs to: its phones, their mail and no other room's. */
+    private readonly Room $room;
+
+    /** @param ?Room $room null: the default room */
     public function __construct(
         private readonly Store $db,
         private readonly Settings $settings,
         private readonly ?SpamReplies $spam,
+        ?Room $room = null,
     ) {
+        $this->room = $room ?? Room::default();
     }
 
     /**
@@ -43,7 +49,7 @@ final class Webmail
         }
         return $this->db->transaction(function () use ($from, $to, $subject, $body, $ack, $address, $now, $base): Answer {
             $answer = new Answer();
-            $lesson = Lessons::current($this->db, $now, $this->settings);
+            $lesson = Lessons::current($this->db, $now, $this->settings, $this->room);
 
             if ($from === '') {
                 if ($to !== '') {
@@ -72,7 +78,7 @@ final class Webmail
     public function handleUnreadable(string $reason, string $ack, string $address, int $now): Answer
     {
         return $this->db->transaction(function () use ($reason, $ack, $address, $now): Answer {
-            $lesson = Lessons::current($this->db, $now, $this->settings);
+            $lesson = Lessons::current($this->db, $now, $this->settings, $this->room);
             $held = $this->settings->bool('bind_sender')
                 ? $this->db->all('SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ?', [$lesson, $address])
                 : [];
@@ -110,11 +116,11 @@ final class Webmail
             return null;
         }
         $fresh = min(Lessons::KEEP_ALIVE_SECONDS, max(1, $this->settings->int('lesson_idle_minutes')) * 30);
-        $lesson = $this->db->one('SELECT id, last_seen FROM kurivo_lessons ORDER BY id DESC LIMIT 1');
-        if ($lesson === null || $now - (int) $lesson['last_seen'] >= $fresh) {
+        $lesson = Lessons::latest($this->db, $this->room);
+        if ($lesson === null || $now - $lesson['last_seen'] >= $fresh) {
             return null;
         }
-        $id = (int) $lesson['id'];
+        $id = $lesson['id'];
         $phone = $this->db->one('SELECT address, last_seen FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$id, $from]);
         if ($phone === null || $now - (int) $phone['last_seen'] >= $fresh
             || ($this->settings->bool('bind_sender') && $phone['address'] !== $address)) {
@@ -150,7 +156,7 @@ final class Webmail
             $this->send($answer, $lesson, $from, $to, $subject, $body, $polls, $now, $base);
         }
         SpamReplies::deliverDue($this->db, $lesson, $from, $polls, $now);
-        if (Teacher\Pause::holds($this->db)) { return; } // the teacher paused all mail: it waits
+        if (Teacher\Pause::holds($this->db, $this->room)) { return; } // the teacher paused all mail: it waits
 
         $rows = $this->db->all(
             'SELECT id, sender, subject, body, created_at FROM kurivo_mails
@@ -226,7 +232,7 @@ final class Webmail
         );
         $answer->sent = true;
         if ($to === SpamReplies::SENDER && $this->spam !== null) {
-            $this->spam->register($this->db, $lesson, $from, $polls, $now, $base);
+            $this->spam->register($this->db, $lesson, $from, $polls, $now, $base, $this->room);
         }
     }
 

@@ -17,6 +17,8 @@ final class WebmailPage
 {
     public static function serve(): void
     {
+        // A malformed room is refused before anything is read or written.
+        $room = Room::fromRequest();
         header('Content-Type: text/html; charset=UTF-8');
         header('Cache-Control: no-store');
         header('X-Content-Type-Options: nosniff');
@@ -39,13 +41,13 @@ final class WebmailPage
                 error_log('kurivo: ' . $e->getMessage());
                 $messages[] = '迷惑メール教材の返信データが読めません。先生に知らせてください。';
             }
-            $webmail = new Webmail(Store::open($settings), $settings, $spam);
+            $webmail = new Webmail(Store::open($settings), $settings, $spam, $room);
             $address = (string) ($_SERVER['REMOTE_ADDR'] ?? '');
             $answer = $unreadable === null
                 ? $webmail->handle($in, $address, time(), self::base())
                 : $webmail->handleUnreadable($unreadable, $ack, $address, time());
             array_push($answer->messages, ...$messages);
-            self::keepNames($settings, $answer->names);
+            self::keepNames($settings, $room, $answer->names);
         } catch (\Throwable $e) {
             error_log('kurivo: ' . $e);
             http_response_code(500);
@@ -53,10 +55,10 @@ final class WebmailPage
             // bring the same acknowledgement, and its address list stays.
             $answer = new Answer();
             $answer->ack = self::token($ack);
-            $answer->names = $settings === null ? [] : self::lastNames($settings);
+            $answer->names = $settings === null ? [] : self::lastNames($settings, $room);
             $answer->messages[] = 'サーバーでエラーが起きました。先生に知らせてください。';
         }
-        echo self::render($answer);
+        echo self::render($answer, $room);
     }
 
     /** @return array<string, string> */
@@ -104,22 +106,24 @@ final class WebmailPage
     }
 
     /**
-     * The last address list, kept beside the database (or in the temporary
-     * folder for a database server), for an answer the database cannot make.
+     * The room's last address list, kept beside the database (or in the
+     * temporary folder for a database server), for an answer the database
+     * cannot make. One file per room: a room never gets another's list.
      */
-    private static function namesFile(Settings $settings): string
+    private static function namesFile(Settings $settings, Room $room): string
     {
         $dsn = $settings->dsn();
+        $suffix = $room->isDefault() ? '' : '-' . $room->id; // the room's name is safe in a file name
         if (str_starts_with($dsn, 'sqlite:') && substr($dsn, 7) !== ':memory:') {
-            return substr($dsn, 7) . '.names';
+            return substr($dsn, 7) . '.names' . $suffix;
         }
-        return sys_get_temp_dir() . '/kurivo-names-' . substr(hash('sha256', $dsn), 0, 16);
+        return sys_get_temp_dir() . '/kurivo-names-' . substr(hash('sha256', $dsn), 0, 16) . $suffix;
     }
 
     /** @param list<string> $names */
-    private static function keepNames(Settings $settings, array $names): void
+    private static function keepNames(Settings $settings, Room $room, array $names): void
     {
-        $file = self::namesFile($settings);
+        $file = self::namesFile($settings, $room);
         $json = json_encode($names, JSON_UNESCAPED_UNICODE);
         if ($json === false || @file_get_contents($file) === $json) {
             return;
@@ -131,9 +135,9 @@ final class WebmailPage
     }
 
     /** @return list<string> */
-    private static function lastNames(Settings $settings): array
+    private static function lastNames(Settings $settings, Room $room): array
     {
-        $names = json_decode((string) @file_get_contents(self::namesFile($settings)), true);
+        $names = json_decode((string) @file_get_contents(self::namesFile($settings, $room)), true);
         return is_array($names) ? array_values(array_filter($names, 'is_string')) : [];
     }
 
@@ -149,8 +153,10 @@ final class WebmailPage
         return 'http://' . $host . $dir . '/';
     }
 
-    public static function render(Answer $answer): string
+    /** @param ?Room $room the room the form posts to again; null: the default room */
+    public static function render(Answer $answer, ?Room $room = null): string
     {
+        $action = ($room ?? Room::default())->withQuery('webmail.php' . ($answer->ack === '' ? '' : '?ack=' . $answer->ack));
         $h = static fn (string $s): string => htmlspecialchars($s, ENT_QUOTES | ENT_SUBSTITUTE | ENT_HTML5, 'UTF-8');
         $notes = '';
         foreach ($answer->messages as $m) {
@@ -170,8 +176,7 @@ final class WebmailPage
             . '</style></head><body>'
             . '<span id="mailtext">' . $h($answer->text()) . '</span>'
             . $notes
-            . '<form method="post" action="webmail.php' . ($answer->ack === '' ? '' : '?ack=' . $h($answer->ack))
-            . '" accept-charset="UTF-8" autocomplete="off">'
+            . '<form method="post" action="' . $h($action) . '" accept-charset="UTF-8" autocomplete="off">'
             . '<label>差出人 <input type="text" name="from" value=""></label>'
             . '<label>宛先 <input type="text" name="to" value=""></label>'
             . '<label>件名 <input type="text" name="subject" value=""></label>'

@@ -6,3 +6,4 @@ require __DIR__ . '/support/PhoneParse.php';
 require __DIR__ . '/support/TestServer.php';
 require __DIR__ . '/support/Fixture.php';
 require __DIR__ . '/support/WebmailOnFixture.php';
+require __DIR__ . '/support/OldSchema.php';

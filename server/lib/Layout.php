@@ -11,6 +11,24 @@ final class Layout
         return htmlspecialchars($s, ENT_QUOTES | ENT_SUBSTITUTE | ENT_HTML5, 'UTF-8');
     }
 
+    private static ?Room $room = null;
+
+    /**
+     * The room of this request, for the page's links; a malformed room ends
+     * the request with 400 here, so a page asks first, before it records or
+     * reads anything.
+     */
+    public static function room(): Room
+    {
+        return self::$room ??= Room::fromRequest();
+    }
+
+    /** A link or form action of the page, in the page's room, escaped for an attribute. */
+    public static function link(string $url): string
+    {
+        return self::h(self::room()->withQuery($url));
+    }
+
     /** @param string $root the way back to the web root from the page, e.g. "../../" */
     public static function start(string $title, string $root, string $theme = ''): void
     {

@@ -3,8 +3,10 @@
 // own network address and browser, which every web site sees anyway.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The room first: a malformed one gets 400 before anything is recorded.
+$room = Kurivo\Layout::room();
 // The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step('oneclick.bill');
+Kurivo\Teacher\Recorder::step('oneclick.bill', [], $room);
 use Kurivo\Layout as L;
 $ua = (string) ($_SERVER['HTTP_USER_AGENT'] ?? '');
 $device = preg_match('/\(([^)]*)\)/', $ua, $m) ? $m[1] : $ua;
@@ -24,7 +26,7 @@ IPアドレス：<?= L::h((string) ($_SERVER['REMOTE_ADDR'] ?? '')) ?><br>
 </div>
 <div class="lesson">
 <h2>ちょっと待って！</h2>
-<p>これは授業のための練習ページです。<a href="matome.php">まとめを見る</a></p>
+<p>これは授業のための練習ページです。<a href="<?= L::link('matome.php') ?>">まとめを見る</a></p>
 </div>
 <script src="../../assets/countdown.js"></script>
 <?php L::end();

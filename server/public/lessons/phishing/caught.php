@@ -4,6 +4,8 @@
 // teacher's record only how long the ID and the password were.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The room first: a malformed one gets 400 before anything is recorded.
+$room = Kurivo\Layout::room();
 use Kurivo\Layout as L;
 $pw = $_POST['pw'] ?? '';
 $typed = is_string($pw) && $pw !== '';
@@ -13,7 +15,7 @@ if ($_SERVER['REQUEST_METHOD'] === 'POST') {
     Kurivo\Teacher\Recorder::step('phishing.sent', [
         'id_chars' => is_string($id) ? mb_strlen($id) : 0,
         'pw_chars' => $typed ? mb_strlen($pw) : 0,
-    ]);
+    ], $room);
 }
 L::start('にせもののページでした', '../../');
 ?>
@@ -37,5 +39,5 @@ L::start('にせもののページでした', '../../');
 <li>リンクからはログインしない。いつも使っているアプリや、自分で登録したページから確かめる。</li>
 <li>パスワードを入力してしまったら、すぐにおうちの人や先生に相談して、パスワードを変える。</li>
 </ul>
-<p class="small"><a href="../../index.php">授業メニューへ戻る</a></p>
+<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
 <?php L::end();

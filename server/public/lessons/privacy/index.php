@@ -2,14 +2,16 @@
 // Personal information, step 1: a bulletin board that invites a full profile.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The room first: a malformed one gets 400 before anything is recorded.
+$room = Kurivo\Layout::room();
 // The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step('privacy.board');
+Kurivo\Teacher\Recorder::step('privacy.board', [], $room);
 use Kurivo\Layout as L;
 L::start('なかよし掲示板', '../../', 'board');
 ?>
 <h1>なかよし掲示板</h1>
 <p>プロフィールを書いて、友だちをふやそう！</p>
-<form method="post" action="posted.php" autocomplete="off">
+<form method="post" action="<?= L::link('posted.php') ?>" autocomplete="off">
 <label for="nick">ニックネーム</label><input type="text" id="nick" name="nick">
 <label for="real">名前（本名）</label><input type="text" id="real" name="real">
 <label for="school">学校名・学年</label><input type="text" id="school" name="school">
@@ -18,5 +20,5 @@ L::start('なかよし掲示板', '../../', 'board');
 <label for="msg">ひとこと</label><textarea id="msg" name="msg" rows="2"></textarea>
 <button class="button" type="submit">書きこむ</button>
 </form>
-<p class="small"><a href="../../index.php">授業メニューへ戻る</a></p>
+<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
 <?php L::end();

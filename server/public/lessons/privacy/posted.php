@@ -3,6 +3,8 @@
 // points at what gives the pupil away. Nothing is stored.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The room first: a malformed one gets 400 before anything is recorded.
+$room = Kurivo\Layout::room();
 use Kurivo\Layout as L;
 $fields = [
     'nick' => ['ニックネーム', false],
@@ -22,7 +24,7 @@ foreach ($fields as $key => [$label, $risky]) {
 }
 if ($_SERVER['REQUEST_METHOD'] === 'POST') {
     // For the teacher: which fields held something, never their text.
-    Kurivo\Teacher\Recorder::step('privacy.posted', ['fields' => array_keys($given)]);
+    Kurivo\Teacher\Recorder::step('privacy.posted', ['fields' => array_keys($given)], $room);
 }
 $risky = array_keys(array_filter($fields, static fn (array $f, string $k): bool => $f[1] && isset($given[$k]),
     ARRAY_FILTER_USE_BOTH));
@@ -53,5 +55,5 @@ L::start('書きこみました', '../../', 'board');
 </ul>
 <p class="small">この練習ページは、書きこんだ内容をどこにも保存していません。</p>
 </div>
-<p class="small"><a href="index.php">もどる</a>　<a href="../../index.php">授業メニューへ戻る</a></p>
+<p class="small"><a href="<?= L::link('index.php') ?>">もどる</a>　<a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
 <?php L::end();

@@ -2,8 +2,10 @@
 // Spam lesson: what the pupils should take away.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The room first: a malformed one gets 400 before anything is recorded.
+$room = Kurivo\Layout::room();
 // The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step('spam.matome');
+Kurivo\Teacher\Recorder::step('spam.matome', [], $room);
 use Kurivo\Layout as L;
 // The bills the replies named, in turn, as the member page showed them.
 try {
@@ -36,5 +38,5 @@ L::start('迷惑メールのまとめ', '../../');
 <li>お金は絶対に払わない。</li>
 <li>こわくなったら、すぐにおうちの人や先生に相談する。</li>
 </ul>
-<p class="small"><a href="../../index.php">授業メニューへ戻る</a></p>
+<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
 <?php L::end();

@@ -4,8 +4,10 @@
 // mails tell the same story as the sums grow.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The room first: a malformed one gets 400 before anything is recorded.
+$room = Kurivo\Layout::room();
 // The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step('spam.member');
+Kurivo\Teacher\Recorder::step('spam.member', [], $room);
 use Kurivo\Layout as L;
 
 /** @return list<?int> each reply's bill in yen, or null where it names none */
@@ -19,11 +21,11 @@ $amounts = static function (): array {
     return array_map(static fn ($r): ?int => is_array($r) && is_int($r['amount'] ?? null) ? $r['amount'] : null,
         is_array($data['replies'] ?? null) ? array_values($data['replies']) : []);
 };
-/** The last reply this PC's phone has been sent in the newest lesson, or -1. */
-$lastStep = static function (): int {
+/** The last reply this PC's phone has been sent in its room's newest lesson, or -1. */
+$lastStep = static function () use ($room): int {
     try {
         $db = Kurivo\Store::open(Kurivo\Settings::load());
-        $lesson = Kurivo\Teacher\Lesson::latest($db);
+        $lesson = Kurivo\Lessons::latest($db, $room);
         if ($lesson === null) {
             return -1;
         }
@@ -69,6 +71,6 @@ L::start('プレミアム会員ページ', '../../', 'flashy');
 <div class="lesson">
 <h2>これは授業のための練習ページです</h2>
 <p>本当にお金を払う必要はありません。</p>
-<a href="matome.php">この授業のまとめを見る</a>
+<a href="<?= L::link('matome.php') ?>">この授業のまとめを見る</a>
 </div>
 <?php L::end();

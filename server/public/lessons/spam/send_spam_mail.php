@@ -3,8 +3,10 @@
 // and opens a registration mail to spam_Mail, ready to send.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The room first: a malformed one gets 400 before anything is recorded.
+$room = Kurivo\Layout::room();
 // The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step('spam.signup');
+Kurivo\Teacher\Recorder::step('spam.signup', [], $room);
 use Kurivo\Layout as L;
 L::start('無料会員登録', '../../', 'flashy');
 ?>
@@ -15,5 +17,5 @@ L::start('無料会員登録', '../../', 'flashy');
 <p>メールが届いたら登録完了です！</p>
 </div>
 <p class="small">※ご登録いただいたメールアドレスには、お得な情報をお届けします。</p>
-<p class="small"><a href="index.php">戻る</a></p>
+<p class="small"><a href="<?= L::link('index.php') ?>">戻る</a></p>
 <?php L::end();

@@ -2,9 +2,11 @@
 // Fake virus warning: what the pupils should take away.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
+// The room first: a malformed one gets 400 before anything is recorded.
+$room = Kurivo\Layout::room();
 use Kurivo\Layout as L;
 // The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step('virus.matome');
+Kurivo\Teacher\Recorder::step('virus.matome', [], $room);
 L::start('にせのウイルス警告のまとめ', '../../');
 ?>
 <h1>にせのウイルス警告のまとめ</h1>
@@ -24,5 +26,5 @@ L::start('にせのウイルス警告のまとめ', '../../');
 <li>ページを閉じる（戻るボタン、またはブラウザを閉じる）。</li>
 <li>消えないときや、入れてしまったときは、すぐにおうちの人や先生に相談する。</li>
 </ul>
-<p class="small"><a href="../../index.php">授業メニューへ戻る</a></p>
+<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
 <?php L::end();

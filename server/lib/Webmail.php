@@ -58,8 +58,9 @@ final class Webmail
             } elseif (($problem = $this->senderProblem($from)) !== null) {
                 $answer->messages[] = $problem;
             } elseif (($refusal = $this->claim($lesson, $from, $address, $now)) !== null) {
-                $answer->messages[] = $refusal;
-                $this->noticeOfRefusedName($answer, $lesson, $from, $address, $refusal, $now);
+                [$why, $forGood] = $refusal;
+                $answer->messages[] = $why;
+                $this->noticeOfRefusedName($answer, $lesson, $from, $address, $why, $forGood, $now);
             } else {
                 Lessons::keepAlive($this->db, $lesson, $now);
                 $this->serve($answer, $lesson, $from, $to, $subject, $body, $ack, $now, $base);
@@ -328,9 +329,11 @@ final class Webmail
      * A PC refused under a name cannot have a mailbox under it: it gets the
      * notice in this answer, once per address and name. The notice is kept,
      * as delivered, for the teacher; kurivo_refused says which PC got it.
+     * $forGood: no PC can ever have the name (the teacher's, or one like the
+     * server's own), so the teacher cannot free it either.
      */
     private function noticeOfRefusedName(Answer $answer, int $lesson, string $name, string $address,
-                                         string $refusal, int $now): void
+                                         string $refusal, bool $forGood, int $now): void
     {
         if ($this->db->one('SELECT 1 AS x FROM kurivo_refused WHERE lesson_id = ? AND address = ? AND name = ?',
                 [$lesson, $address, $name]) !== null) {
@@ -338,13 +341,20 @@ final class Webmail
         }
         $subject = "名前「{$name}」は使えません";
         // The page's words for it, less the one about "this screen".
-        $body = implode("\n", [
-            str_replace('この画面ではメールを送ることも読むこともできません。', '', $refusal), '',
-            'このままでは、メールを送ることも受け取ることもできません。',
+        $what = $forGood ? [
+            'この名前は、どの携帯電話でも使えません。',
+            'この携帯電話の名前を、ほかの名前に変えてください。',
+            '名前の変え方がわからないときは、先生に聞いてください。',
+        ] : [
             '先生に次のことを伝えてください。',
             "「この携帯電話の名前は {$name} です。」",
             "「パソコンのアドレスは {$address} です。」",
-            '先生が名前を空けるか、この携帯電話の名前を変えると使えるようになります。', '',
+            '先生が名前を空けるか、この携帯電話の名前を変えると使えるようになります。',
+        ];
+        $body = implode("\n", [
+            str_replace('この画面ではメールを送ることも読むこともできません。', '', $refusal), '',
+            'このままでは、メールを送ることも受け取ることもできません。',
+            ...$what, '',
             '（このメールはサーバーが自動で送っています）',
         ]);
         $id = $this->db->insert(
@@ -363,9 +373,12 @@ final class Webmail
     /**
      * Takes the name for this address, or says why not: another PC holds it,
      * this PC holds another name already (while names are bound to PCs), or
-     * it looks like a name of the lesson.
+     * it looks like a name of the lesson. The refusal comes with whether it
+     * is for good: the name is, or looks like, one no PC may ever take.
+     *
+     * @return array{string, bool}|null
      */
-    private function claim(int $lesson, string $name, string $address, int $now): ?string
+    private function claim(int $lesson, string $name, string $address, int $now): ?array
     {
         $bind = $this->settings->bool('bind_sender');
         $holder = fn (): ?array => $this->db->one(
@@ -378,14 +391,14 @@ final class Webmail
             $row = $holder();
         }
         if ($row !== null) {
-            return !$bind || $row['address'] === $address ? null : $taken;
+            return !$bind || $row['address'] === $address ? null : [$taken, false];
         }
         $phones = Lessons::phones($this->db, $lesson);
         if ($bind) {
             foreach ($phones as $p) {
                 if ($p['address'] === $address) {
-                    return "このパソコンはすでに「{$p['name']}」の名前で使われています。"
-                        . '1台のパソコンで使える名前は1つです。';
+                    return ["このパソコンはすでに「{$p['name']}」の名前で使われています。"
+                        . '1台のパソコンで使える名前は1つです。', false];
                 }
             }
         }
@@ -393,12 +406,13 @@ final class Webmail
         $teacher = Teacher\Senders::of($this->db, $this->settings, $lesson);
         $like = in_array($name, $teacher, true) ? $name : Names::lookAlikeOf($name, $teacher);
         if ($like !== null) {
-            return "「{$name}」は" . ($like === $name ? '先生がメールに使う名前のため' : "先生がメールに使う名前「{$like}」とまぎらわしいため")
-                . '使えません。ほかの名前にしてください。';
+            return ["「{$name}」は" . ($like === $name ? '先生がメールに使う名前のため' : "先生がメールに使う名前「{$like}」とまぎらわしいため")
+                . '使えません。ほかの名前にしてください。', true];
         }
         $like = Names::lookAlikeOf($name, [...Names::RESERVED, ...array_column($phones, 'name')]);
         if ($like !== null) {
-            return "「{$name}」は、すでにある名前「{$like}」とまぎらわしいため使えません。";
+            return ["「{$name}」は、すでにある名前「{$like}」とまぎらわしいため使えません。",
+                in_array($like, Names::RESERVED, true)];
         }
         $this->db->run(
             'INSERT INTO kurivo_phones (lesson_id, name, address, polls, first_seen, last_seen)

@@ -203,6 +203,41 @@ final class HostileClassTest extends TestCase
         $this->assertSame([self::T0, self::T0, self::T0], array_map('intval', array_column($rows, 'delivered_at')));
     }
 
+    /** @return array<string, array{string, bool}> a name refused to a PC, and whether no PC can ever have it */
+    public static function refusedForGoodOrNot(): array
+    {
+        return [
+            'held by another PC' => ['PC05', false],
+            'like a name another PC holds' => ['pc05', false],
+            "the teacher's name" => ['先生', true],
+            "like a name the teacher writes from" => ['SENSEI', true],
+            "like the spam lesson's sender" => ['SPAM_MAIL', true],
+            "like the server's own sender" => ['Kurivo-Server', true],
+        ];
+    }
+
+    /**
+     * The notice tells the pupil that the teacher can free the name only
+     * when the teacher can: a name kept for the teacher or the server is
+     * never freed, so the pupil is told to change the phone's name.
+     *
+     * @dataProvider refusedForGoodOrNot
+     */
+    public function testRefusedNameNoticeSaysWhetherTheTeacherCanFreeIt(string $name, bool $forGood): void
+    {
+        $w = $this->webmail(['teacher_senders' => '先生,Sensei']);
+        self::req($w, '10.0.0.5', 'PC05');
+        $a = self::req($w, '10.0.0.66', $name);
+        $this->assertSame([['sender' => self::SYSTEM, 'subject' => "名前「{$name}」は使えません"]], self::heads($a));
+        $body = $a->mails[0]['body'];
+        $this->assertSame([!$forGood, $forGood, !$forGood], [
+            str_contains($body, '先生が名前を空ける'),
+            str_contains($body, 'どの携帯電話でも使えません') && str_contains($body, 'ほかの名前に変えてください'),
+            str_contains($body, '10.0.0.66'),
+        ], $body);
+        $this->assertNotSame([], $a->messages);
+    }
+
     public function testTeacherReleasesANameAndStartsANewLesson(): void
     {
         $w = $this->webmail();

@@ -203,7 +203,7 @@ final class AccessTest extends TestCase
             'phones' => $db->all('SELECT name FROM kurivo_phones ORDER BY name'),
             'mails' => $db->all('SELECT id, sender, recipient FROM kurivo_mails ORDER BY id'),
             'spam' => $db->all('SELECT phone, step FROM kurivo_spam ORDER BY phone, step'),
-            'flags' => $db->all('SELECT name, value FROM kurivo_teacher_flags ORDER BY name'),
+            'flags' => $db->all('SELECT room, name, value FROM kurivo_teacher_room_flags ORDER BY room, name'),
         ];
     }
 }

@@ -202,7 +202,9 @@ final class TeacherNamesTest extends TestCase
     {
         $this->open();
         $this->poll('PC2', 100);
+        // That version had neither the table of names nor the later rooms' switches.
         $this->db->pdo->exec('DROP TABLE kurivo_teacher_senders');
+        $this->db->pdo->exec('DROP TABLE kurivo_teacher_room_flags');
         self::assertFalse(Schema::exists($this->db));
         // The webmail still works (and keeps the settings' names) before the teacher's page is opened again.
         self::assertNotSame([], $this->poll('先生', 101)->messages);

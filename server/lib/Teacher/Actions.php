@@ -5,22 +5,29 @@ namespace Kurivo\Teacher;
 
 use Kurivo\MailText;
 use Kurivo\Names;
+use Kurivo\Room;
 use Kurivo\Settings;
 use Kurivo\SpamReplies;
 use Kurivo\Store;
 
 /**
- * What the teacher's buttons do. Each returns a message for the teacher;
- * a refusal throws Refused with the reason, in Japanese.
+ * What the teacher's buttons do, in one room: its lesson, its phones, its
+ * pause. Each returns a message for the teacher; a refusal throws Refused
+ * with the reason, in Japanese.
  */
 final class Actions
 {
+    private readonly Room $room;
+
+    /** @param ?Room $room null: the default room */
     public function __construct(
         private readonly Store $db,
         private readonly Settings $settings,
         private readonly Scenarios $scenarios,
         private readonly int $now,
+        ?Room $room = null,
     ) {
+        $this->room = $room ?? Room::default();
     }
 
     /** @param list<string> $to */
@@ -53,9 +60,12 @@ final class Actions
         return $this->db->transaction(function () use ($s, $sender, $to, $base): string {
             $lesson = $this->lessonId();
             $to = $this->recipients($lesson, $to, $sender);
+            // Its links lead to the lesson pages of this room, which record the pupil's steps here.
+            $subject = $this->room->inLinks($s['subject']);
+            $body = $this->room->inLinks($s['body']);
             foreach ($to as $name) {
-                $this->insertMail($lesson, $sender, $name, Scenarios::fill($s['subject'], $name, $base),
-                    Scenarios::fill($s['body'], $name, $base));
+                $this->insertMail($lesson, $sender, $name, Scenarios::fill($subject, $name, $base),
+                    Scenarios::fill($body, $name, $base));
             }
             Senders::record($this->db, $lesson, $sender, $s['id']);
             return "「{$s['title']}」を" . count($to) . '台に送りました。';
@@ -89,8 +99,8 @@ final class Actions
 
     public function newLesson(): string
     {
-        $this->db->transaction(fn (): int => Lesson::startNew($this->db, $this->now));
-        return '新しい授業を始めました。アドレス帳とメールは空になりました。';
+        $this->db->transaction(fn (): int => Lesson::startNew($this->db, $this->now, $this->room));
+        return $this->where() . 'で新しい授業を始めました。アドレス帳とメールは空になりました。';
     }
 
     public function releaseName(string $name): string
@@ -123,22 +133,28 @@ final class Actions
             if ($this->db->one('SELECT 1 AS x FROM kurivo_spam WHERE lesson_id = ? AND phone = ?', [$lesson, $name]) !== null) {
                 throw new Refused("「{$name}」にはもう迷惑メールが始まっています。");
             }
-            $spam->register($this->db, $lesson, $name, (int) $row['polls'], $this->now, $base);
+            $spam->register($this->db, $lesson, $name, (int) $row['polls'], $this->now, $base, $this->room);
             return "「{$name}」に迷惑メールの返信を始めました。";
         });
     }
 
     public function pause(bool $on): string
     {
-        $this->db->transaction(fn () => Pause::set($this->db, $on, $this->now));
-        return $on ? 'メールを一時停止しました。送られたメールは、再開するまで届きません。' : 'メールを再開しました。';
+        $this->db->transaction(fn () => Pause::set($this->db, $this->room, $on, $this->now));
+        return $this->where() . ($on ? 'のメールを一時停止しました。送られたメールは、再開するまで届きません。' : 'のメールを再開しました。');
+    }
+
+    /** The room, as the teacher's messages name it. */
+    private function where(): string
+    {
+        return $this->room->isDefault() ? $this->room->label() : '教室「' . $this->room->label() . '」';
     }
 
     private function lessonId(): int
     {
-        $lesson = Lesson::latest($this->db);
+        $lesson = Lesson::latest($this->db, $this->room);
         if ($lesson === null) {
-            throw new Refused('まだ授業がありません。携帯がメールを確認すると始まります。');
+            throw new Refused('この教室にはまだ授業がありません。携帯がメールを確認すると始まります。');
         }
         return $lesson['id'];
     }

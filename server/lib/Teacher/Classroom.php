@@ -4,13 +4,15 @@ declare(strict_types=1);
 namespace Kurivo\Teacher;
 
 use Kurivo\MailText;
+use Kurivo\Room;
 use Kurivo\Settings;
 use Kurivo\SpamReplies;
 use Kurivo\Store;
 
 /**
- * Everything the teacher's page shows of the newest lesson, read in one go:
- * the phones, their steps, the timeline, the mails and the chain mails' spread.
+ * Everything the teacher's page shows of a room's newest lesson, read in one
+ * go: the phones, their steps, the timeline, the mails and the chain mails'
+ * spread; and the rooms the teacher may switch to.
  */
 final class Classroom
 {
@@ -21,21 +23,28 @@ final class Classroom
      */
     public const ONLINE_SECONDS = \Kurivo\Lessons::KEEP_ALIVE_SECONDS + 30;
 
+    private readonly Room $room;
+
+    /** @param ?Room $room null: the default room */
     public function __construct(
         private readonly Store $db,
         private readonly Settings $settings,
         private readonly Scenarios $scenarios,
+        ?Room $room = null,
     ) {
+        $this->room = $room ?? Room::default();
     }
 
     /** @return array<string, mixed> */
     public function state(int $now): array
     {
         $zone = $this->settings->timezone();
-        $lesson = Lesson::latest($this->db);
+        $lesson = Lesson::latest($this->db, $this->room);
         $base = [
             'now' => $now,
-            'paused' => Pause::since($this->db) !== null,
+            'room' => self::roomOut($this->room),
+            'rooms' => array_map([self::class, 'roomOut'], Lesson::rooms($this->db, $now, $this->room)),
+            'paused' => Pause::since($this->db, $this->room) !== null,
             'steps' => Steps::SUMMARY,
             'scenarios' => array_map(static fn (array $s): array => [
                 'id' => $s['id'], 'title' => $s['title'], 'sender' => $s['sender'], 'subject' => $s['subject'],
@@ -188,6 +197,12 @@ final class Classroom
             'summary' => $summary,
             'pupils' => count($phones),
         ];
+    }
+
+    /** @return array{id: string, label: string, query: string} a room as the page links to it */
+    public static function roomOut(Room $room): array
+    {
+        return ['id' => $room->id, 'label' => $room->label(), 'query' => $room->param()];
     }
 
     /** The name a step is counted under: the phone's, or the address of a PC that has none yet. */

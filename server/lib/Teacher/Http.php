@@ -3,19 +3,28 @@ declare(strict_types=1);
 
 namespace Kurivo\Teacher;
 
+use Kurivo\Room;
 use Kurivo\Settings;
 use Kurivo\Store;
 
 /**
- * What every teacher's page does first: strict headers, the store, and the
- * session from the cookie. The cookie is HttpOnly and SameSite=Strict and
- * valid for the teacher's folder only.
+ * What every teacher's page does first: strict headers, the room of the
+ * request, the store, and the session from the cookie. The cookie is
+ * HttpOnly and SameSite=Strict and valid for the teacher's folder only; one
+ * log-in serves every room.
  */
 final class Http
 {
     public const COOKIE = 'kurivo_teacher';
     public const LOGIN_COOKIE = 'kurivo_teacher_login';
 
+    /** How a page answers a malformed room: the page itself, the page's API, a download. */
+    public const HTML = 'html';
+    public const JSON = 'json';
+    public const TEXT = 'text';
+
+    /** The room the page shows and acts on, from ?room= of its address (none: the default room). */
+    public readonly Room $room;
     public readonly Settings $settings;
     public readonly Store $db;
     public readonly Auth $auth;
@@ -23,7 +32,8 @@ final class Http
     /** @var array{csrf: string}|null */
     public readonly ?array $session;
 
-    public function __construct()
+    /** @param self::HTML|self::JSON|self::TEXT $answers */
+    public function __construct(string $answers = self::HTML)
     {
         header('X-Content-Type-Options: nosniff');
         header('Cache-Control: no-store');
@@ -31,12 +41,45 @@ final class Http
         header("Content-Security-Policy: default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
             . "connect-src 'self'; frame-ancestors 'none'; form-action 'self'; base-uri 'none'");
         header('X-Frame-Options: DENY');
+        // Before the database is opened: a malformed room touches nothing, and is never taken for another room.
+        try {
+            $this->room = Room::fromQuery($_GET);
+        } catch (\InvalidArgumentException) {
+            self::badRoom($answers);
+        }
         $this->settings = Settings::load();
         $this->db = Store::open($this->settings);
         Schema::ensure($this->db);
         $this->now = time();
         $this->auth = new Auth($this->db, $this->settings, $this->now, (string) ($_SERVER['REMOTE_ADDR'] ?? ''));
         $this->session = $this->auth->session(self::cookie(self::COOKIE));
+    }
+
+    /** The 400 answer to a malformed room, in the form the page answers in. */
+    public static function badRoom(string $answers): never
+    {
+        $text = Room::REFUSAL . '教室の名前には、半角の英字・数字と「.」「_」「-」を32文字まで使えます（例：2-1）。';
+        if ($answers === self::JSON) {
+            self::json(400, ['ok' => false, 'error' => $text]);
+        }
+        http_response_code(400);
+        if ($answers === self::TEXT) {
+            header('Content-Type: text/plain; charset=UTF-8');
+            echo $text, "\n";
+            exit;
+        }
+        header('Content-Type: text/html; charset=UTF-8');
+        echo '<!DOCTYPE html><html lang="ja"><head><meta charset="UTF-8"><title>', self::h(Room::REFUSAL),
+            '</title><link rel="stylesheet" href="teacher.css"></head><body class="gate"><main class="card">',
+            '<p class="bad" role="alert">', self::h($text), '</p>',
+            '<p><a href="index.php">既定の教室の先生用ページへ</a></p></main></body></html>';
+        exit;
+    }
+
+    /** A link of the teacher's pages to $url in this page's room. */
+    public function link(string $url): string
+    {
+        return $this->room->withQuery($url);
     }
 
     public static function cookie(string $name): string

@@ -3,40 +3,67 @@ declare(strict_types=1);
 
 namespace Kurivo\Teacher;
 
+use Kurivo\Lessons;
+use Kurivo\Room;
 use Kurivo\Store;
 
 /**
- * The lesson the teacher looks at and runs: the newest one, which is the one
- * the phones' polls keep alive. Starting a lesson and releasing a name go
- * through the webmail's own lesson rules where the server has them, so that
- * the teacher's buttons and the phones agree.
+ * The lesson the teacher looks at and runs: the room's newest one, which is
+ * the one the room's phones' polls keep alive. Starting a lesson and
+ * releasing a name go through the webmail's own lesson rules, so that the
+ * teacher's buttons and the phones agree.
  */
 final class Lesson
 {
-    /** @return array{id: int, started_at: int}|null the newest lesson, null before the first */
-    public static function latest(Store $db): ?array
+    /** Rooms whose lesson was seen this recently are offered on the teacher's page. */
+    public const ROOM_HOURS = 12;
+
+    /**
+     * @param ?Room $room null: the default room
+     * @return array{id: int, started_at: int}|null the room's newest lesson, null before its first
+     */
+    public static function latest(Store $db, ?Room $room = null): ?array
     {
-        $row = $db->one('SELECT id, started_at FROM kurivo_lessons ORDER BY id DESC LIMIT 1');
-        return $row === null ? null : ['id' => (int) $row['id'], 'started_at' => (int) $row['started_at']];
+        $row = Lessons::latest($db, $room);
+        return $row === null ? null : ['id' => $row['id'], 'started_at' => $row['started_at']];
     }
 
-    /** A new, empty lesson: no names, no mail, no steps. Returns its id. */
-    public static function startNew(Store $db, int $now): int
+    /** A new, empty lesson of the room: no names, no mail, no steps. Returns its id. */
+    public static function startNew(Store $db, int $now, Room $room): int
     {
-        if (class_exists(\Kurivo\Lessons::class) && method_exists(\Kurivo\Lessons::class, 'startNew')) {
-            $id = \Kurivo\Lessons::startNew($db, $now);
-            return is_array($id) ? (int) ($id['id'] ?? 0) : (int) $id;
-        }
-        return $db->insert('INSERT INTO kurivo_lessons (started_at, last_seen) VALUES (?, ?)', [$now, $now]);
+        // Under the room's lesson lock: a phone that finds the room idle at this moment joins this lesson, not one of its own.
+        $db->lock(Lessons::lockName($room));
+        return Lessons::startNew($db, $now, $room);
     }
 
     /** Frees a pupil's name, so that another PC (or the same after a restart) may take it. */
     public static function releaseName(Store $db, int $lesson, string $name): void
     {
-        if (class_exists(\Kurivo\Lessons::class) && method_exists(\Kurivo\Lessons::class, 'releaseName')) {
-            \Kurivo\Lessons::releaseName($db, $lesson, $name);
-            return;
+        Lessons::releaseName($db, $lesson, $name);
+    }
+
+    /**
+     * The rooms to offer: the default room, every room with a lesson seen in
+     * the last ROOM_HOURS hours, and the room the teacher is on, in the
+     * order a teacher reads room names (2-2 before 2-10).
+     *
+     * @return list<Room>
+     */
+    public static function rooms(Store $db, int $now, Room $current): array
+    {
+        $ids = array_map('strval', $db->run('SELECT DISTINCT room FROM kurivo_lessons WHERE last_seen >= ?',
+            [$now - self::ROOM_HOURS * 3600])->fetchAll(\PDO::FETCH_COLUMN));
+        $ids[] = $current->id;
+        $ids = array_values(array_unique(array_filter($ids, static fn (string $id): bool => $id !== '')));
+        usort($ids, static fn (string $a, string $b): int => strnatcasecmp($a, $b) ?: strcmp($a, $b));
+        $rooms = [Room::default()];
+        foreach ($ids as $id) {
+            try {
+                $rooms[] = Room::fromQuery(['room' => $id]);
+            } catch (\InvalidArgumentException) {
+                // not a room a page could have made: nothing to offer
+            }
         }
-        $db->run('DELETE FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$lesson, $name]);
+        return $rooms;
     }
 }

@@ -3,13 +3,15 @@ declare(strict_types=1);
 
 namespace Kurivo\Teacher;
 
+use Kurivo\Room;
 use Kurivo\Settings;
 use Kurivo\Store;
 
 /**
  * Records that a lesson page was reached, for the phone whose PC asked: the
- * address is turned into the name the PC uses in the newest lesson. Only the
- * kind of step and counts or field names are kept, never what was typed.
+ * address is turned into the name the PC uses in the newest lesson of the
+ * room the page's address names. Only the kind of step and counts or field
+ * names are kept, never what was typed.
  */
 final class Recorder
 {
@@ -18,14 +20,17 @@ final class Recorder
      * on even when the teacher's records cannot be written).
      *
      * @param array<string, int|bool|list<string>> $detail
+     * @param ?Room $room the page's room; null: the one its address names
      */
-    public static function step(string $kind, array $detail = []): void
+    public static function step(string $kind, array $detail = [], ?Room $room = null): void
     {
         try {
+            // A malformed room records nothing (and the page refuses it).
+            $room ??= Room::fromQuery($_GET);
             $settings = Settings::load();
             $db = Store::open($settings);
             Schema::ensure($db);
-            self::record($db, (string) ($_SERVER['REMOTE_ADDR'] ?? ''), $kind, $detail, time());
+            self::record($db, (string) ($_SERVER['REMOTE_ADDR'] ?? ''), $kind, $detail, time(), $room);
         } catch (\Throwable $e) {
             error_log('kurivo: the step could not be recorded: ' . $e->getMessage());
         }
@@ -33,14 +38,15 @@ final class Recorder
 
     /**
      * @param array<string, mixed> $detail
-     * @return bool whether something was recorded (not before the first lesson, nor an unknown kind)
+     * @param ?Room $room null: the default room
+     * @return bool whether something was recorded (not before the room's first lesson, nor an unknown kind)
      */
-    public static function record(Store $db, string $address, string $kind, array $detail, int $now): bool
+    public static function record(Store $db, string $address, string $kind, array $detail, int $now, ?Room $room = null): bool
     {
         if (!isset(Steps::EVENTS[$kind])) {
             throw new \InvalidArgumentException("unknown step $kind");
         }
-        $lesson = Lesson::latest($db);
+        $lesson = Lesson::latest($db, $room);
         if ($lesson === null) {
             return false;
         }

@@ -9,7 +9,7 @@ use PDOException;
 /**
  * The teacher's tables beside the webmail's: sessions and failed logins (so
  * that a web node keeps nothing of its own), the steps the lesson pages
- * record, the switches of the running class (the mail pause) and the names
+ * record, the switches of each room's class (the mail pause) and the names
  * the teacher wrote from.
  *
  * Created on first use by the teacher's pages and the step recorder, outside
@@ -18,7 +18,9 @@ use PDOException;
 final class Schema
 {
     // The table made last: a database from an older version lacks it, and gets the new tables.
-    private const PROBE = 'kurivo_teacher_senders';
+    private const PROBE = 'kurivo_teacher_room_flags';
+    /** The switches of a server that knew one room only: they are the default room's. */
+    public const OLD_FLAGS = 'kurivo_teacher_flags';
 
     public static function ensure(Store $db): void
     {
@@ -28,6 +30,7 @@ final class Schema
         } catch (PDOException) {
             // first use: create the tables below
         }
+        $old = self::has($db, self::OLD_FLAGS);
         foreach (self::statements($db->driver) as $sql) {
             try {
                 $db->pdo->exec($sql);
@@ -38,6 +41,27 @@ final class Schema
                 }
             }
         }
+        if ($old) {
+            self::takeOverOldFlags($db);
+        }
+    }
+
+    /**
+     * The old pause (a flag without a room) goes on holding the default room.
+     * Two first requests may both copy: the second finds the row there.
+     */
+    private static function takeOverOldFlags(Store $db): void
+    {
+        try {
+            $db->pdo->exec('INSERT INTO ' . self::PROBE . " (room, name, value)
+                SELECT '', f.name, f.value FROM " . self::OLD_FLAGS . " f
+                WHERE f.value <> '' AND NOT EXISTS (SELECT 1 FROM " . self::PROBE . " r WHERE r.room = '' AND r.name = f.name)");
+        } catch (PDOException $e) {
+            // 23000 (MySQL, SQLite) / 23505 (PostgreSQL): the other request's copy came first.
+            if (!in_array((string) $e->getCode(), ['23000', '23505'], true)) {
+                throw $e;
+            }
+        }
     }
 
     /**
@@ -46,12 +70,24 @@ final class Schema
      */
     public static function exists(Store $db): bool
     {
+        return self::has($db, 'kurivo_teacher_senders');
+    }
+
+    /** Whether the room switches are there (a database of an older version may have only the old ones). */
+    public static function hasRoomFlags(Store $db): bool
+    {
+        return self::has($db, self::PROBE);
+    }
+
+    /** Whether a table is there, asked without an error (see exists()). */
+    public static function has(Store $db, string $table): bool
+    {
         $sql = match ($db->driver) {
             'sqlite' => "SELECT 1 AS x FROM sqlite_master WHERE type = 'table' AND name = ?",
             'pgsql' => 'SELECT 1 AS x FROM information_schema.tables WHERE table_schema = current_schema() AND table_name = ?',
             default => 'SELECT 1 AS x FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name = ?',
         };
-        return $db->one($sql, [self::PROBE]) !== null;
+        return $db->one($sql, [$table]) !== null;
     }
 
     /** @return list<string> */
@@ -91,15 +127,18 @@ final class Schema
                 mail_seen BIGINT NOT NULL
             )$tail",
             $index,
-            "CREATE TABLE IF NOT EXISTS kurivo_teacher_flags (
-                name VARCHAR(40) NOT NULL PRIMARY KEY,
-                value $name NOT NULL
-            )$tail",
             "CREATE TABLE IF NOT EXISTS kurivo_teacher_senders (
                 lesson_id BIGINT NOT NULL,
                 name $name NOT NULL,
                 scenario VARCHAR(40) NOT NULL,
                 PRIMARY KEY (lesson_id, name, scenario)
+            )$tail",
+            // room: '' for the default room, as in kurivo_lessons.
+            "CREATE TABLE IF NOT EXISTS kurivo_teacher_room_flags (
+                room VARCHAR(32) NOT NULL,
+                name VARCHAR(40) NOT NULL,
+                value $name NOT NULL,
+                PRIMARY KEY (room, name)
             )$tail",
         ];
     }

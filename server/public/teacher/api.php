@@ -1,5 +1,5 @@
 <?php
-// The teacher's page asks here: GET for the class's state (JSON), POST for an action.
+// The teacher's page asks here, for the room of ?room=: GET for the class's state (JSON), POST for an action.
 declare(strict_types=1);
 require dirname(__DIR__, 2) . '/lib/bootstrap.php';
 
@@ -10,12 +10,12 @@ use Kurivo\Teacher\Http;
 use Kurivo\Teacher\Refused;
 
 try {
-    $http = new Http();
+    $http = new Http(Http::JSON);
     if ($http->session === null) {
         Http::json(403, ['ok' => false, 'error' => 'ログインしてください。', 'login' => true]);
     }
     if (($_SERVER['REQUEST_METHOD'] ?? 'GET') !== 'POST') {
-        $state = (new Classroom($http->db, $http->settings, $http->scenarios()))->state($http->now);
+        $state = (new Classroom($http->db, $http->settings, $http->scenarios(), $http->room))->state($http->now);
         Http::json(200, ['ok' => true] + $state);
     }
     if (!Auth::csrfMatches($http->session, Http::givenCsrf())) {
@@ -24,7 +24,7 @@ try {
     $field = static fn (string $k): string => is_string($_POST[$k] ?? null) ? $_POST[$k] : '';
     $to = $_POST['to'] ?? [];
     $to = is_array($to) ? array_values(array_filter($to, 'is_string')) : [];
-    $act = new Actions($http->db, $http->settings, $http->scenarios(), $http->now);
+    $act = new Actions($http->db, $http->settings, $http->scenarios(), $http->now, $http->room);
     $message = match ($field('action')) {
         'send' => $act->send($field('sender'), $to, $field('subject'), $field('body')),
         'scenario' => $act->sendScenario($field('scenario'), $field('sender'), $to, Http::base()),

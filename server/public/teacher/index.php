@@ -1,9 +1,10 @@
 <?php
-// The teacher's page: log in, then the class at a glance and the lesson's controls.
+// The teacher's page: log in, then the room's class at a glance and its lesson's controls (?room=, none: the default room).
 declare(strict_types=1);
 require dirname(__DIR__, 2) . '/lib/bootstrap.php';
 
 use Kurivo\Teacher\Http;
+use Kurivo\Teacher\Lesson;
 
 $http = new Http();
 $auth = $http->auth;
@@ -16,7 +17,7 @@ if (($_SERVER['REQUEST_METHOD'] ?? 'GET') === 'POST') {
             $auth->logout(Http::cookie(Http::COOKIE));
             Http::setCookie(Http::COOKIE, '', 1);
         }
-        header('Location: ' . Http::folder(), true, 303);
+        header('Location: ' . $http->link(Http::folder()), true, 303);
         exit;
     }
     if ($action === 'login') {
@@ -32,7 +33,7 @@ if (($_SERVER['REQUEST_METHOD'] ?? 'GET') === 'POST') {
             if ($r['result'] === 'ok') {
                 Http::setCookie(Http::COOKIE, $r['token']);
                 Http::setCookie(Http::LOGIN_COOKIE, '', 1);
-                header('Location: ' . Http::folder(), true, 303);
+                header('Location: ' . $http->link(Http::folder()), true, 303);
                 exit;
             }
             http_response_code($r['result'] === 'wait' ? 429 : 403);
@@ -48,9 +49,10 @@ if (($_SERVER['REQUEST_METHOD'] ?? 'GET') === 'POST') {
 
 header('Content-Type: text/html; charset=UTF-8');
 $title = 'ケータイ教室 先生用ページ';
+$roomName = $http->room->isDefault() ? $http->room->label() : '教室 ' . $http->room->label();
 $head = '<!DOCTYPE html><html lang="ja"><head><meta charset="UTF-8">'
     . '<meta name="viewport" content="width=device-width, initial-scale=1">'
-    . '<title>' . Http::h($title) . '</title><link rel="stylesheet" href="teacher.css"></head>';
+    . '<title>' . Http::h($roomName . '｜' . $title) . '</title><link rel="stylesheet" href="teacher.css"></head>';
 
 if ($auth->passwordHash() === '') {
     // Nothing but how to set the password: there is no built-in one.
@@ -77,7 +79,8 @@ if ($http->session === null) {
     if ($notice !== '') {
         echo '<p class="bad" role="alert">', Http::h($notice), '</p>';
     }
-    echo '<form method="post" action="index.php" autocomplete="off">',
+    echo '<p class="roomname">', Http::h($roomName), '</p>',
+        '<form method="post" action="', Http::h($http->link('index.php')), '" autocomplete="off">',
         '<input type="hidden" name="action" value="login">',
         '<input type="hidden" name="csrf" value="', Http::h($token), '">',
         '<label for="password">パスワード</label>',
@@ -89,20 +92,35 @@ if ($http->session === null) {
 }
 
 $csrf = Http::h($http->session['csrf']);
+$link = static fn (string $url): string => Http::h($http->link($url));
 ?>
 <?= $head ?>
-<body data-csrf="<?= $csrf ?>">
+<body data-csrf="<?= $csrf ?>" data-room="<?= Http::h($http->room->param()) ?>" data-room-label="<?= Http::h($roomName) ?>">
 <header class="top">
   <h1>ケータイ教室 先生用ページ</h1>
+  <span id="room" class="roomname"><?= Http::h($roomName) ?></span>
   <span id="lesson" class="lessoninfo"></span>
   <span id="paused" class="pausedflag" hidden>メール一時停止中</span>
   <span id="conn" class="conn"></span>
-  <a class="tool" href="summary.php" target="_blank" rel="noopener">まとめ（投影用）</a>
-  <form method="post" action="index.php" class="inline">
+  <a class="tool" href="<?= $link('summary.php') ?>" target="_blank" rel="noopener">まとめ（投影用）</a>
+  <form method="post" action="<?= $link('index.php') ?>" class="inline">
     <input type="hidden" name="action" value="logout"><input type="hidden" name="csrf" value="<?= $csrf ?>">
     <button type="submit" class="tool">ログアウト</button>
   </form>
 </header>
+<nav class="rooms" aria-label="教室">
+  <span class="hint">教室を切りかえる：</span>
+  <span id="rooms"><?php foreach (Lesson::rooms($http->db, $http->now, $http->room) as $r) {
+      $here = $r->id === $http->room->id;
+      echo '<a href="', Http::h($r->withQuery('index.php')), '" data-room="', Http::h($r->id), '"',
+          $here ? ' class="on" aria-current="page"' : '', '>', Http::h($r->label()), '</a> ';
+  } ?></span>
+  <form method="get" action="index.php" class="inline" id="roomform">
+    <label>ほかの教室 <input type="text" name="room" id="roomfield" maxlength="32" size="8" placeholder="例：2-1"
+      pattern="[A-Za-z0-9][A-Za-z0-9._\-]{0,31}" title="半角の英字・数字と「.」「_」「-」（32文字まで）"></label>
+    <button type="submit" class="small">開く</button>
+  </form>
+</nav>
 <nav class="tabs" id="tabs">
   <button type="button" data-tab="class" class="on">クラス</button>
   <button type="button" data-tab="timeline">記録</button>
@@ -127,7 +145,7 @@ $csrf = Http::h($http->session['csrf']);
 
 <section id="tab-mails" class="tab" hidden>
   <p class="hint">この授業のすべてのメールです。まだ届いていないメールは取り消せます（メールを一時停止すると、確かめてから取り消せます）。
-    <a href="export.php?what=mails" id="csv-mails">メールをCSVで保存</a>　<a href="export.php?what=events" id="csv-events">記録をCSVで保存</a></p>
+    <a href="<?= $link('export.php?what=mails') ?>" id="csv-mails">メールをCSVで保存</a>　<a href="<?= $link('export.php?what=events') ?>" id="csv-events">記録をCSVで保存</a></p>
   <table class="mails"><thead><tr><th>送信時刻</th><th>差出人</th><th>宛先</th><th>件名・本文</th><th>状態</th></tr></thead>
     <tbody id="mails"></tbody></table>
   <p id="nomails" class="empty" hidden>まだメールはありません。</p>
@@ -166,12 +184,12 @@ $csrf = Http::h($http->session['csrf']);
   <div class="panel">
     <h2>授業</h2>
     <button type="button" id="newlesson" class="danger">新しい授業を始める</button>
-    <span class="hint">アドレス帳・メール・記録を空にして始めます（休み時間のあと、次のクラスの前に）。</span>
+    <span class="hint">この教室のアドレス帳・メール・記録を空にして始めます（休み時間のあと、次のクラスの前に）。ほかの教室はそのままです。</span>
   </div>
   <div class="panel">
     <h2>メールの一時停止</h2>
-    <button type="button" id="pause">全員のメールを一時停止する</button>
-    <span class="hint">話し合いのあいだ、メールが届かないようにします。送られたメールは再開すると届きます。</span>
+    <button type="button" id="pause">この教室のメールを一時停止する</button>
+    <span class="hint">話し合いのあいだ、この教室の携帯にメールが届かないようにします。送られたメールは再開すると届きます。ほかの教室はそのままです。</span>
   </div>
   <div class="panel">
     <h2>携帯ごとの操作</h2>

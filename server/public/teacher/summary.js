@@ -5,6 +5,9 @@
   var COLORS = { '迷惑メール': '#d0006f', 'ワンクリック': '#444', 'フィッシング': '#1a5fb4', '個人情報': '#3a9a2a',
                  'ウイルス警告': '#c62828', 'チェーンメール': '#8e44ad', '当選通知': '#e67e22' };
   var chart = null, showNames = false, last = null;
+  // The room of this page (?room=), asked for again with every request.
+  var room = document.body.getAttribute('data-room');
+  var api = 'api.php' + (room ? '?' + room : '');
   Chart.defaults.font.size = 18;
   Chart.defaults.font.family = '"Noto Sans CJK JP", "Hiragino Sans", "Yu Gothic", "Meiryo", sans-serif';
 
@@ -49,8 +52,8 @@
   }
 
   function refresh() {
-    fetch('api.php', { credentials: 'same-origin', cache: 'no-store' })
-      .then(function (r) { if (r.status === 403) { location.href = 'index.php'; } return r.json(); })
+    fetch(api, { credentials: 'same-origin', cache: 'no-store' })
+      .then(function (r) { if (r.status === 403) { location.href = 'index.php' + (room ? '?' + room : ''); } return r.json(); })
       .then(function (j) { if (j.ok) { draw(j); } })
       .catch(function () { document.getElementById('info').textContent = 'サーバーにつながりません'; });
   }

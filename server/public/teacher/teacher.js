@@ -4,6 +4,10 @@
 (function () {
   'use strict';
   var csrf = document.body.getAttribute('data-csrf');
+  // The room this page shows (?room=, '' for the default room): every request names it again.
+  var room = document.body.getAttribute('data-room');
+  var roomLabel = document.body.getAttribute('data-room-label');
+  var api = 'api.php' + (room ? '?' + room : '');
   var state = null;
   var selected = {};        // recipients ticked in the composer, by name
   var REFRESH_MS = 3000;
@@ -49,7 +53,7 @@
       var v = fields[k];
       if (Array.isArray(v)) { v.forEach(function (x) { body.append(k + '[]', x); }); } else { body.append(k, v); }
     });
-    return fetch('api.php', { method: 'POST', body: body, credentials: 'same-origin',
+    return fetch(api, { method: 'POST', body: body, credentials: 'same-origin',
                               headers: { 'X-CSRF-Token': csrf } })
       .then(function (r) { return r.json(); })
       .then(function (j) {
@@ -61,7 +65,7 @@
   }
 
   function refresh() {
-    return fetch('api.php', { credentials: 'same-origin', cache: 'no-store' })
+    return fetch(api, { credentials: 'same-origin', cache: 'no-store' })
       .then(function (r) {
         if (r.status === 403) { location.reload(); throw new Error('logged out'); }
         return r.json();
@@ -83,7 +87,8 @@
     $('lesson').textContent = state.lesson ? '授業の開始 ' + state.lesson.started + '　携帯 ' + state.phones.length + '台'
                                            : 'まだ授業がありません';
     $('paused').hidden = !state.paused;
-    $('pause').textContent = state.paused ? 'メールを再開する' : '全員のメールを一時停止する';
+    $('pause').textContent = state.paused ? 'この教室のメールを再開する' : 'この教室のメールを一時停止する';
+    drawRooms();
     drawTiles();
     drawTimeline();
     drawMails();
@@ -91,6 +96,23 @@
     drawScenarios();
     drawChains();
     drawOps();
+  }
+
+  // The rooms in use, as links that open the teacher's page on each; a room that starts while the page is open turns up.
+  function drawRooms() {
+    var box = $('rooms');
+    var key = JSON.stringify(state.rooms);
+    if (box.getAttribute('data-key') === key) { return; }
+    box.setAttribute('data-key', key);
+    clear(box);
+    state.rooms.forEach(function (r) {
+      var a = el('a', r.query === room ? 'on' : '', r.label);
+      a.href = 'index.php' + (r.query ? '?' + r.query : '');
+      a.setAttribute('data-room', r.id);
+      if (r.query === room) { a.setAttribute('aria-current', 'page'); }
+      box.appendChild(a);
+      box.appendChild(document.createTextNode(' '));
+    });
   }
 
   function ago(p) {
@@ -341,7 +363,7 @@
   }
 
   $('newlesson').addEventListener('click', function () {
-    if (confirm('新しい授業を始めますか？\nアドレス帳・メール・記録は空になります（CSVで保存するなら先に）。')) {
+    if (confirm(roomLabel + 'で新しい授業を始めますか？\nこの教室のアドレス帳・メール・記録は空になります（CSVで保存するなら先に）。')) {
       act({ action: 'new_lesson' });
     }
   });

@@ -21,7 +21,7 @@ namespace Kurivo;
  */
 final class Room
 {
-    /** What a room's name may be: safe in an address, a file name and a lock name, as typed in url.txt. */
+    /** What a room's name may be: safe in an address, a file name and a lock name, as typed in url.txt (and not holding "index.php", see fromQuery()). */
     public const PATTERN = '/^[A-Za-z0-9][A-Za-z0-9._-]{0,31}$/D';
 
     /** The page a malformed room gets, with status 400. */
@@ -49,7 +49,9 @@ final class Room
         if ($v === '') {
             return self::default();
         }
-        if (!is_string($v) || !preg_match(self::PATTERN, $v)) {
+        // The phone makes its webmail address by replacing every "index.php"
+        // of the home address: a room named so would not reach its webmail.
+        if (!is_string($v) || !preg_match(self::PATTERN, $v) || stripos($v, 'index.php') !== false) {
             throw new \InvalidArgumentException('malformed room name');
         }
         return new self($v);

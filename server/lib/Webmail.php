@@ -386,8 +386,9 @@ final class Webmail
         $taken = "「{$name}」は別のパソコンが使っている名前です。この画面ではメールを送ることも読むこともできません。";
         if (($row = $holder()) === null) {
             // A new name: two PCs claiming look-alikes (or one PC two names)
-            // at the same moment are judged one after the other.
-            $this->db->lock('names');
+            // at the same moment are judged one after the other; the names of
+            // other lessons (other rooms) do not wait for them.
+            $this->db->lock('names:' . $lesson);
             $row = $holder();
         }
         if ($row !== null) {

@@ -111,6 +111,7 @@ final class RoomsTest extends TestCase
             'a leading dot' => ['.x'],
             'a leading hyphen' => ['-x'],
             'full-width digits' => ['２-１'],
+            'a name the phone rewrites in its webmail address' => ['index.php'],
         ];
     }
 

@@ -55,12 +55,14 @@ final class Browserless
         return ['status' => (int) ($m[1] ?? 0), 'headers' => $lines, 'body' => $body, 'cookies' => $set];
     }
 
-    /** Opens the log-in form and sends the password with the form's token. */
-    public function logIn(string $password): array
+    /** Opens the log-in form (of a room's page: "teacher/index.php?room=2-1") and sends the password with the form's token. */
+    public function logIn(string $password, string $page = 'teacher/index.php'): array
     {
-        $page = $this->request('teacher/index.php');
-        preg_match('/name="csrf" value="([0-9a-f]+)"/', $page['body'], $m);
-        return $this->request('teacher/index.php', ['action' => 'login', 'csrf' => $m[1] ?? '', 'password' => $password]);
+        $form = $this->request($page);
+        preg_match('/name="csrf" value="([0-9a-f]+)"/', $form['body'], $m);
+        preg_match('/<form method="post" action="([^"]*)"/', $form['body'], $action);
+        return $this->request('teacher/' . html_entity_decode($action[1] ?? 'index.php'),
+            ['action' => 'login', 'csrf' => $m[1] ?? '', 'password' => $password]);
     }
 
     /** The CSRF token of the logged-in page. */
@@ -70,10 +72,14 @@ final class Browserless
         return preg_match('/data-csrf="([0-9a-f]+)"/', $page['body'], $m) ? $m[1] : '';
     }
 
-    /** @param array<string, string|list<string>> $fields */
-    public function act(array $fields, ?string $csrf = null): array
+    /**
+     * An action of the teacher's page; $room as the page's address names it ('' for the default room).
+     *
+     * @param array<string, string|list<string>> $fields
+     */
+    public function act(array $fields, ?string $csrf = null, string $room = ''): array
     {
-        $r = $this->request('teacher/api.php', $fields + ['csrf' => $csrf ?? $this->csrf()]);
+        $r = $this->request('teacher/api.php' . ($room === '' ? '' : '?room=' . $room), $fields + ['csrf' => $csrf ?? $this->csrf()]);
         $r['json'] = json_decode($r['body'], true);
         return $r;
     }
@@ -102,10 +108,11 @@ final class ClassServer
         return new Browserless($this->server, $from);
     }
 
-    /** A phone's poll (and send, with $to) from its own PC's address. */
-    public function poll(string $name, string $from, string $to = '', string $subject = '', string $body = '', string $ack = ''): string
+    /** A phone's poll (and send, with $to) from its own PC's address, in a room ('' for the default room). */
+    public function poll(string $name, string $from, string $to = '', string $subject = '', string $body = '', string $ack = '',
+                         string $room = ''): string
     {
-        $r = $this->server->request('webmail/webmail.php',
+        $r = $this->server->request('webmail/webmail.php' . ($room === '' ? '' : '?room=' . $room),
             ['from' => $name, 'to' => $to, 'subject' => $subject, 'body' => $body, 'ack' => $ack], $from);
         return preg_match('/name="ack" value="([^"]*)"/', $r['body'], $m) ? $m[1] : '';
     }

@@ -197,7 +197,8 @@ class Classroom:
         return ns, address
 
     def _display(self):
-        n = len(self.skins) + 2
+        # Room on the desk for the phones the tests add later.
+        n = len(self.skins) + 3
         self.columns = self.columns or min(n, 10)
         rows = (n + self.columns - 1) // self.columns
         self.screen = (max(1280, 410 * self.columns), max(1024, 1000 * rows))
@@ -293,15 +294,20 @@ class Classroom:
     def home_url(self) -> str:
         return f"http://{self.server_address}:{SERVER_PORT}/index.php"
 
+    def room_url(self, room: str) -> str:
+        """The home address of one computer room of the school's server."""
+        return f"{self.home_url}?room={room}" if room else self.home_url
+
     # ---- phones ------------------------------------------------------------
-    def add_phone(self, name: str, skin: str, wait: bool = False) -> Phone:
+    def add_phone(self, name: str, skin: str, wait: bool = False, room: str = "") -> Phone:
         """A new PC with its own namespace, address, computer name, folder and
-        home, starting the phone program in its folder."""
+        home, starting the phone program in its folder; its url.txt names the
+        room, or none (the server's default room)."""
         ns, address = self._host(f"h{len(self.phones) + 1}")
         folder = os.path.join(self.root, f"{len(self.phones) + 1:02d}-{name}")
         os.makedirs(os.path.join(folder, "home"))
         with open(os.path.join(folder, "url.txt"), "w", newline="") as f:
-            f.write(self.home_url + "\r\n")
+            f.write(self.room_url(room) + "\r\n")
         phone = Phone(name=name, skin=skin, netns=ns, address=address, folder=folder)
         program = os.path.join(self.build_dir, "app", f"kurivo-{skin}")
         env = dict(

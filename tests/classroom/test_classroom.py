@@ -460,6 +460,41 @@ class T5Outage(ClassroomCase):
         self.assertEqual(getattr(T5Outage, "workers_left", None), [])
 
 
+class T6Rooms(ClassroomCase):
+    def test_two_rooms_one_server(self):
+        """Two PCs of another computer room, whose url.txt names the room,
+        one of them under a computer name this room has too: each room's
+        mail stays in it, and a name only the other room has is unknown
+        here."""
+        here, neighbour = PUPILS[0], PUPILS[1]
+        twin = driver.Pupil(ROOM, ROOM.add_phone(here.name, "compact", wait=True, room="2-1"))
+        other = driver.Pupil(ROOM, ROOM.add_phone("PC21", "tall", wait=True, room="2-1"))
+        self.extra = [twin, other]
+        with self.showing_phones("rooms"):
+            for p in (twin, other):
+                p.open_menu()
+            self.send(other, here.name, "【教室】隣の教室から", "2-1の中だけ")
+            self.send(twin, other.name, "【教室】同じ名前から", "2-1の同名の機械")
+            self.send(neighbour, here.name, "【教室】この教室から", "既定の教室の中だけ")
+            LEDGER[here.name].append((neighbour.name, "【教室】この教室から", "既定の教室の中だけ"))
+            self.send(neighbour, other.name, "【教室】よその名前へ", "届かないはず")
+            self.assert_inbox(twin, "【教室】", [(other.name, "【教室】隣の教室から", "2-1の中だけ")])
+            self.assert_inbox(other, "【教室】", [(twin.name, "【教室】同じ名前から", "2-1の同名の機械")])
+            self.assert_inbox(here, "【教室】", [(neighbour.name, "【教室】この教室から", "既定の教室の中だけ")])
+            # The name only the other room has is refused here, with the
+            # server's notice to the sender.
+            neighbour.check_mail("the notice for a name of the other room",
+                                 lambda r: any("よその名前へ" in e for e in r.entries), 60)
+            notices = [m for m in neighbour.mails("in") if m["address"] == f"差出人 {SYSTEM_SENDER}"
+                       and "よその名前へ" in m["entry"] + m["body"]]
+            self.assertEqual(len(notices), 1, notices)
+            # A poll round later still exactly those, once each.
+            time.sleep(21)
+            self.assert_inbox(twin, "【教室】", [(other.name, "【教室】隣の教室から", "2-1の中だけ")])
+            self.assert_inbox(other, "【教室】", [(twin.name, "【教室】同じ名前から", "2-1の同名の機械")])
+            self.assert_inbox(here, "【教室】", [(neighbour.name, "【教室】この教室から", "既定の教室の中だけ")])
+
+
 def signal_lost(p: driver.Pupil) -> bool:
     """The status bar's lost-signal mark (shown as 圏外; a screen reader says
     電波 and that the class server cannot be reached) is on screen."""

@@ -140,13 +140,18 @@ export function request(url, { form = null, from = '127.0.0.1' } = {}) {
   });
 }
 
-/** A phone's poll of the webmail page; with `to`, it sends a mail too. The acknowledgement is kept per phone. */
+/**
+ * A phone's poll of the webmail page; with `to`, it sends a mail too. `room`
+ * is the room its address names ('' for the default room). The
+ * acknowledgement is kept per room and phone.
+ */
 const acks = new Map();
-export async function poll(base, name, from, mail = {}) {
-  const form = { from: name, to: mail.to || '', subject: mail.subject || '', body: mail.body || '', ack: acks.get(name) || '' };
-  const r = await request(base + 'webmail/webmail.php', { form, from });
+export async function poll(base, name, from, mail = {}, room = '') {
+  const key = room + '/' + name;
+  const form = { from: name, to: mail.to || '', subject: mail.subject || '', body: mail.body || '', ack: acks.get(key) || '' };
+  const r = await request(base + 'webmail/webmail.php' + (room ? '?room=' + room : ''), { form, from });
   const m = r.body.match(/name="ack" value="([^"]*)"/);
-  acks.set(name, m ? m[1] : '');
+  acks.set(key, m ? m[1] : '');
   return r;
 }
 
@@ -161,9 +166,11 @@ export async function launchBrowser() {
   });
 }
 
-export async function logIn(page, base) {
-  await page.goto(base + 'teacher/');
+/** Logs in on the teacher's page of a room ('' for the default room), which it is back on afterwards. */
+export async function logIn(page, base, room = '') {
+  const url = base + 'teacher/' + (room ? '?room=' + room : '');
+  await page.goto(url);
   await page.fill('#password', PASSWORD);
-  await Promise.all([page.waitForURL(base + 'teacher/'), page.click('button[type=submit]')]);
+  await Promise.all([page.waitForURL(url), page.click('button[type=submit]')]);
   await page.waitForSelector('#tabs');
 }

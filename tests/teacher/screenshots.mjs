@@ -1,7 +1,7 @@
 // Screenshots of the teacher's page with a class in mid-lesson, to look at:
 //   KURIVO_NODE_MODULES=<build>/teacher-node node tests/teacher/screenshots.mjs <folder>
 // Makes its own server and class: eight phones that poll, walk through
-// lessons and pass the chain mail on.
+// lessons and pass the chain mail on; and two more rooms in use beside it.
 import path from 'node:path';
 import fs from 'node:fs';
 import { startServer, launchBrowser, logIn, poll, request } from './harness.mjs';
@@ -68,6 +68,32 @@ try {
   await page.screenshot({ path: path.join(out, 'summary.png') });
   await page.click('#names');
   await page.screenshot({ path: path.join(out, 'summary-names.png'), fullPage: true });
+  // Two more rooms in use at once: the page of each, and of the default room with the switcher.
+  for (const [room, names, net] of [['2-1', ['PC01', 'PC02', 'PC03', 'PC04', 'PC05'], '127.0.1.'], ['2-2', ['PC01', 'PC02', 'PC03'], '127.0.2.']]) {
+    for (const [i, n] of names.entries()) { await poll(b, n, net + (i + 2), {}, room); }
+  }
+  await request(b + 'lessons/spam/index.php?room=2-1', { from: '127.0.1.2' });
+  await request(b + 'lessons/oneclick/bill.php?room=2-2', { from: '127.0.2.3' });
+  await page.goto(b + 'teacher/?room=2-2');
+  await page.click('[data-tab=run]');
+  await page.click('#pause');
+  await page.locator('#paused').waitFor({ state: 'visible' });
+  await page.screenshot({ path: path.join(out, 'room-2-2-run.png') });
+  await page.click('[data-tab=class]');
+  await page.screenshot({ path: path.join(out, 'room-2-2.png') });
+  await page.goto(b + 'teacher/?room=2-1');
+  await page.locator('.tile[data-name="PC05"]').waitFor();
+  await page.screenshot({ path: path.join(out, 'room-2-1.png') });
+  await page.goto(b + 'teacher/');
+  await page.locator('.tile').first().waitFor();
+  await page.fill('#roomfield', '2-1/');
+  await page.screenshot({ path: path.join(out, 'room-default-switcher.png') });
+  await page.goto(b + 'teacher/summary.php?room=2-1');
+  await page.waitForTimeout(1500);
+  await page.screenshot({ path: path.join(out, 'room-2-1-summary.png') });
+  await page.goto(b + 'teacher/?room=2-1%2F');
+  await page.screenshot({ path: path.join(out, 'room-malformed.png') });
+
   const phone = await (await browser.newContext({ viewport: { width: 281, height: 393 } })).newPage();
   for (const [name, url] of [['virus', 'lessons/virus/index.php'], ['virus-matome', 'lessons/virus/matome.php'],
                              ['chain', 'lessons/chain/index.php'], ['chain-matome', 'lessons/chain/matome.php'],

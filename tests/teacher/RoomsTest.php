@@ -8,6 +8,7 @@ use Kurivo\SpamReplies;
 use Kurivo\Store;
 use Kurivo\Teacher\Actions;
 use Kurivo\Teacher\Classroom;
+use Kurivo\Teacher\Csv;
 use Kurivo\Teacher\Lesson;
 use Kurivo\Teacher\Pause;
 use Kurivo\Teacher\Recorder;
@@ -202,6 +203,14 @@ final class RoomsTest extends TestCase
                     self::assertStringContainsString('http://server/lessons/chain/index.php?room=2-1', $mails['PC3']['body']);
                     self::assertSame(['ひみつの友だち', 'PC2', 'PC3'],
                         array_column($t->state('2-1', 120)['spread'][0]['nodes'], 'name'));
+                },
+            ],
+            'the export' => [
+                static fn (Actions $a, self $t): string => Csv::mails($t->state('2-1', 111)) . Csv::events($t->state('2-1', 111)),
+                static function (self $t): void {
+                    $csv = Csv::mails($t->state('2-1', 120)) . Csv::events($t->state('2-1', 120));
+                    self::assertStringContainsString('2-1のメール', $csv);
+                    self::assertStringNotContainsString('2-2のメール', $csv);
                 },
             ],
             'withdraw a mail' => [

@@ -2,26 +2,54 @@
 declare(strict_types=1);
 
 use Kurivo\Tests\Fixture;
+use Kurivo\Tests\OldSchema;
 use PHPUnit\Framework\TestCase;
 
 /**
- * Two rooms whose phones have the same names, every phone in its own
- * process, all at once on a fresh database (so the rooms also race to make
- * the tables and to start their lessons), a quarter of the answers lost:
- * each mail reaches the phone of its own room exactly once, and no answer
- * lists a phone of the other room.
+ * Two rooms and the default room, whose phones have the same names, every
+ * phone in its own process, all at once, a quarter of the answers lost: each
+ * mail reaches the phone of its own room exactly once, and no answer lists a
+ * phone of another room. On a fresh database the rooms also race to make the
+ * tables and to start their lessons; on one made before rooms they race to
+ * bring it up to date, while the default room goes on with its lesson.
  */
 final class RoomsConcurrentTest extends TestCase
 {
-    public function testRoomsPollingAtOnceKeepTheirOwnListAndMail(): void
+    private const ROOMS = ['2-1', '2-2', ''];
+
+    /** @return array<string, array{bool}> */
+    public static function databases(): array
+    {
+        return ['a fresh database' => [false], 'a database made before rooms' => [true]];
+    }
+
+    /** @dataProvider databases */
+    public function testRoomsPollingAtOnceKeepTheirOwnListAndMail(bool $old): void
     {
         $fx = new Fixture(['mails_per_answer' => 3]);
         $barrier = $fx->dir . '/barrier';
         mkdir($barrier);
-        $names = array_map(static fn (int $i): string => 'PC' . $i, range(1, 5));
+        $names = array_map(static fn (int $i): string => 'PC' . $i, range(1, 4));
+        $expected = [];
+        if ($old) {
+            // The default room's lesson in progress, with a mail waiting for PC2.
+            $s = $fx->settings();
+            $pdo = new \PDO($s->dsn(), $s->string('db_user') ?: null, $s->string('db_password') ?: null,
+                [\PDO::ATTR_ERRMODE => \PDO::ERRMODE_EXCEPTION]);
+            OldSchema::create($pdo);
+            $t = time();
+            $pdo->exec("INSERT INTO kurivo_lessons (started_at, last_seen) VALUES ($t - 300, $t)");
+            $lesson = (int) $pdo->query('SELECT MAX(id) FROM kurivo_lessons')->fetchColumn();
+            $pdo->exec("INSERT INTO kurivo_phones (lesson_id, name, address, polls, first_seen, last_seen)
+                VALUES ($lesson, 'PC1', '10.0.3.1', 1, $t - 300, $t)");
+            $pdo->exec("INSERT INTO kurivo_mails (lesson_id, sender, recipient, subject, body, created_at)
+                VALUES ($lesson, 'PC1', 'PC2', '/PC1-before', 'b', $t - 60)");
+            $pdo = null;
+            $expected[] = ' PC2 /PC1-before';
+        }
         $procs = [];
         $pipes = [];
-        foreach (['2-1', '2-2'] as $r => $room) {
+        foreach (self::ROOMS as $r => $room) {
             foreach ($names as $i => $name) {
                 $key = "$room $name";
                 $procs[$key] = proc_open(
@@ -32,7 +60,6 @@ final class RoomsConcurrentTest extends TestCase
                 $pipes[$key] = $p;
             }
         }
-        $expected = [];
         $got = [];
         $foreign = [];
         foreach ($procs as $key => $proc) {
@@ -57,7 +84,7 @@ final class RoomsConcurrentTest extends TestCase
         rmdir($barrier);
         $fx->remove();
 
-        foreach (['2-1', '2-2'] as $room) {
+        foreach (self::ROOMS as $room) {
             $this->assertNotEmpty(preg_grep('~^' . preg_quote($room, '~') . ' ~', $expected), "room $room sent nothing");
         }
         $this->assertSame(['lost' => [], 'doubled' => [], 'not sent' => [], 'lists of another room' => []], [

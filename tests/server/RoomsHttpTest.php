@@ -184,6 +184,45 @@ final class RoomsHttpTest extends TestCase
         $this->assertSame(200, $this->server->request(substr($link[0], strlen($this->server->url(''))))['status']);
     }
 
+    /**
+     * An answer the database cannot make gives back the last address list
+     * of the phone's own room, and its form keeps the room and the
+     * acknowledgement.
+     */
+    public function testBusyDatabaseGivesBackTheAddressListOfTheRoom(): void
+    {
+        if (getenv('KURIVO_TEST_DSN')) {
+            $this->markTestSkipped('holds the SQLite file of the fixture');
+        }
+        $this->server->stop();
+        $this->fx->remove();
+        $this->fx = new Fixture(['timezone' => 'Asia/Tokyo', 'sqlite_busy_timeout_ms' => 200]);
+        $this->server = new TestServer($this->fx->settingsFile);
+        $room = 'webmail/webmail.php?room=2-1';
+        $this->webmail($room, ['from' => 'PC2'], '127.0.0.2');
+        $this->webmail($room, ['from' => 'PC1', 'to' => 'PC2', 'subject' => 'once', 'body' => 'b'], '127.0.0.1');
+        $given = $this->webmail($room, ['from' => 'PC2'], '127.0.0.2');
+        // The default room's list, longer and made last.
+        foreach (['PC1', 'PC2', 'PC3'] as $i => $n) {
+            $this->webmail('webmail/webmail.php', ['from' => $n], '127.0.1.' . ($i + 1));
+        }
+
+        $lock = new PDO('sqlite:' . $this->fx->dir . '/class.sqlite');
+        $lock->exec('BEGIN IMMEDIATE');
+        try {
+            $r = $this->server->request($given['action'], ['from' => 'PC2', 'ack' => $given['ack']], '127.0.0.2');
+        } finally {
+            $lock->exec('ROLLBACK');
+        }
+        $this->assertSame(500, $r['status']);
+        $dom = new DOMDocument();
+        @$dom->loadHTML($r['body']);
+        $xp = new DOMXPath($dom);
+        $this->assertSame(['PC1', 'PC2'],
+            PhoneParse::parse($xp->query('//body/span[@id="mailtext"]')->item(0)->textContent)['names']);
+        $this->assertSame("webmail.php?ack={$given['ack']}&room=2-1", $xp->query('//form')->item(0)->getAttribute('action'));
+    }
+
     /** @return array<string, array{string}> raw queries, as a phone's url.txt or a stray browser could send them */
     public static function malformed(): array
     {

@@ -44,10 +44,28 @@ final class Store
             // pasted in), instead of a prepare, an execute and a deallocate.
             $options[PDO::ATTR_PERSISTENT] = true;
             $options[PDO::PGSQL_ATTR_DISABLE_PREPARES] = true;
+        } elseif (str_starts_with($dsn, 'sqlite:') && PHP_SAPI !== 'cli'
+            && ($inode = @fileinode(substr($dsn, 7))) !== false) {
+            // SQLite too: opening the file costs more than a quiet poll (its
+            // WAL index and schema are read anew). The key names the file's
+            // inode, so that a database file put in place of the old one is
+            // opened afresh. (The command line runs one request: nothing kept.)
+            $options[PDO::ATTR_PERSISTENT] = 'inode ' . $inode;
         }
         $pdo = new PDO($dsn, $user === '' ? null : $user, $pass === '' ? null : $pass, $options);
         $store = new self($pdo);
         if ($store->driver === 'sqlite') {
+            if (isset($options[PDO::ATTR_PERSISTENT])) {
+                // PDO does not see BEGIN IMMEDIATE: a request that dies inside
+                // a transaction must not leave the kept connection holding the lock.
+                register_shutdown_function(static function () use ($pdo): void {
+                    try {
+                        $pdo->exec('ROLLBACK');
+                    } catch (PDOException) {
+                        // nothing was open
+                    }
+                });
+            }
             $pdo->exec('PRAGMA busy_timeout = ' . max(0, $settings->int('sqlite_busy_timeout_ms')));
             $store->walMode($settings->int('sqlite_busy_timeout_ms'));
             $pdo->exec('PRAGMA synchronous = NORMAL');

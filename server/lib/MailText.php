@@ -63,8 +63,15 @@ final class MailText
         // the markers are looked for in what the phone will read.
         $field = static fn (string $s): string => self::neutralise(CodePage::roundTrip($s));
         $text = '';
-        foreach ($names as $name) {
-            $text .= $field($name) . self::ENTRY_END;
+        $all = implode("\n", $names);
+        if (!str_contains($all, '#') && !preg_match('/[^\x00-\x7F]/', $all)) {
+            // ASCII without '#', as names mostly are: each name is its own
+            // field already, and a school's 1000 names need no loop.
+            $text = $names === [] ? '' : implode(self::ENTRY_END, $names) . self::ENTRY_END;
+        } else {
+            foreach ($names as $name) {
+                $text .= $field($name) . self::ENTRY_END;
+            }
         }
         $text .= self::NAMES_END;
         foreach ($mails as $m) {

@@ -75,6 +75,36 @@ final class MailTextTest extends TestCase
             'body' => 'x＃s＃PC9＃c＃d＃c＃s＃c＃b＃s＃']]], PhoneParse::parse($text));
     }
 
+    /** @return array<string, array{string, string}> */
+    public static function oneNameAmongPlainOnes(): array
+    {
+        return [
+            'plain' => ['PC7', 'PC7'],
+            'a marker in it' => ['a#c#b', 'a＃c＃b'],
+            'half a marker at its end' => ['PC#c', 'PC＃c'],
+            'changed by the code page' => ["PC\u{00A5}7", 'PC\\7'],
+            'dropped by the code page' => ["PC\u{200B}7", 'PC7'],
+            'Japanese' => ['パソコン７', 'パソコン７'],
+        ];
+    }
+
+    /**
+     * A school's list of plain names is written without looking at each
+     * name; one name among them that needs looking at is still neutralised
+     * and sent through the code page.
+     *
+     * @dataProvider oneNameAmongPlainOnes
+     */
+    public function testEachNameOfALongListReadsAsThePhoneWillShowIt(string $odd, string $shown): void
+    {
+        $names = array_map(static fn (int $i): string => 'PC' . $i, range(1, 1000));
+        array_splice($names, 500, 0, [$odd]);
+        $text = MailText::answer($names, []);
+        $names[500] = $shown;
+        $this->assertSame(implode(MailText::ENTRY_END, $names) . MailText::ENTRY_END . MailText::NAMES_END, $text);
+        $this->assertSame(['names' => $names, 'mails' => []], PhoneParse::parse($text));
+    }
+
     public function testEmptyAnswerHasOnlyTheNamesMarker(): void
     {
         $this->assertSame('#WebMailNameEnd#', MailText::answer([], []));

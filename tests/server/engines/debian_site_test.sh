@@ -7,9 +7,18 @@
 # on a school's server, so this also shows that the web server reaches the
 # pool's socket. Then a few requests: the menu, a webmail poll, a missing
 # page and the settings file.
-#   tests/server/engines/debian_site_test.sh nginx|apache      (as root)
+# With pgsql, the README's PostgreSQL steps too, on a cluster of Debian's
+# own tools (pg_createcluster, pg_ctlcluster) made for this run: its
+# configuration, data, socket and log in the temporary folder
+# (PG_CLUSTER_CONF_ROOT, so the machine's own clusters are not seen), on a
+# free loopback port, dropped at the end. The README's createuser and
+# createdb lines and its settings are taken from the README itself and run
+# as they stand; the server then logs in with the password, over TCP to
+# 127.0.0.1, as Debian's pg_hba.conf asks.
+#   tests/server/engines/debian_site_test.sh nginx|apache [sqlite|pgsql]     (as root)
 set -euo pipefail
 kind=${1:?nginx or apache}
+db=${2:-sqlite}
 here=$(cd "$(dirname "$0")" && pwd)
 server=$(cd "$here/../../../server" && pwd)
 if [ "$(id -u)" -ne 0 ]; then
@@ -20,10 +29,14 @@ fi
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/kurivo-debian-$kind.XXXXXX")
 chmod 0755 "$tmp"
 pids=()
+cluster=
 cleanup() {
   local p
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  if [ -n "$cluster" ]; then
+    pg_dropcluster --stop $cluster >/dev/null 2>&1 || true
+  fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -40,8 +53,58 @@ chown www-data:www-data "$tmp/run/php"
 ln -s "$server" "$tmp/srv/kurivo"
 # The database of this run, writable by www-data only.
 mkdir -m 0750 "$tmp/data" && chown www-data:www-data "$tmp/data"
-printf 'dsn = "sqlite:%s/data/kurivo.sqlite"\ntimezone = "Asia/Tokyo"\n' "$tmp" >"$tmp/settings.ini"
-chmod 0644 "$tmp/settings.ini"
+if [ "$db" = sqlite ]; then
+  printf 'dsn = "sqlite:%s/data/kurivo.sqlite"\ntimezone = "Asia/Tokyo"\n' "$tmp" >"$tmp/settings.ini"
+  chmod 0644 "$tmp/settings.ini"
+else
+  [ "$db" = pgsql ] || { echo "database: sqlite or pgsql" >&2; exit 2; }
+  readme=$server/README.md
+  # The lines of the code blocks of the README's step N of the school's server.
+  step() { # N
+    awk -v n="$1" '
+      /^## A school.s server/ {in_section = 1; next}
+      /^## / {in_section = 0}
+      in_section && $0 ~ "^" n "\\. " {in_step = 1; next}
+      in_section && $0 ~ "^" (n + 1) "\\. " {in_step = 0}
+      in_step && /^ *```/ {fence = !fence; next}
+      in_step && fence {sub(/^   /, ""); print}' "$readme"
+  }
+  # Step 1 names every PHP extension the server uses (php-fpm pulls in none of these).
+  packages=$(step 1)
+  for ext in intl mbstring pdo_pgsql; do
+    so=$(php -r "echo ini_get('extension_dir');")/$ext.so
+    pkg=$(dpkg -S "$so" | cut -d: -f1)          # php8.2-intl ...
+    grep -Eq "(^| )(${pkg}|${pkg/php8.2-/php-})( |$)" <<<"$packages" \
+      || fail "README step 1 installs no package with $ext ($pkg): $packages"
+  done
+  # Debian's tools, on a cluster of this run only.
+  export PG_CLUSTER_CONF_ROOT=$tmp/etc/postgresql
+  mkdir -p "$PG_CLUSTER_CONF_ROOT" "$tmp/pg"
+  chown postgres:postgres "$tmp/pg"
+  pgport=$(php -r '$s=stream_socket_server("tcp://127.0.0.1:0");$n=stream_socket_get_name($s,false);echo substr($n,strrpos($n,":")+1);')
+  pg_createcluster --datadir "$tmp/pg/data" --socketdir "$tmp/pg/run" --logfile "$tmp/log/postgresql.log" \
+    --port "$pgport" --start-conf manual 15 main >"$tmp/log/pg_createcluster.out" 2>&1 \
+    || fail "pg_createcluster: $(cat "$tmp/log/pg_createcluster.out")"
+  cluster="15 main"
+  [ "$(pg_lsclusters -h | wc -l)" = 1 ] || fail "other clusters are visible: $(pg_lsclusters)"
+  pg_ctlcluster --skip-systemctl-redirect 15 main start >"$tmp/log/pg_ctlcluster.out" 2>&1 \
+    || fail "pg_ctlcluster start: $(cat "$tmp/log/pg_ctlcluster.out")"
+  # Step 3 as the README writes it; createuser --pwprompt asks twice.
+  password=kurivo-$RANDOM$RANDOM
+  commands=$(step 3)
+  grep -q createuser <<<"$commands" && grep -q createdb <<<"$commands" || fail "README step 3 has no createuser/createdb: $commands"
+  (cd "$tmp" && printf '%s\n%s\n' "$password" "$password" | bash -euo pipefail -c "$commands") \
+    >"$tmp/log/step3.out" 2>&1 || fail "README step 3: $(cat "$tmp/log/step3.out")"
+  # Step 4: the README's settings, with this run's password and port (the
+  # README's server listens on PostgreSQL's own port, 5432).
+  step 4 | awk '/^[a-z_]+ = / || /^;/' \
+    | sed -e "s#^db_password = .*#db_password = \"$password\"#" -e "s#host=127.0.0.1;#host=127.0.0.1;port=$pgport;#" \
+    >"$tmp/settings.ini"
+  grep -q "port=$pgport;dbname=kurivo" "$tmp/settings.ini" || fail "README step 4 has no dsn for 127.0.0.1: $(cat "$tmp/settings.ini")"
+  # The README's permissions: root and the PHP workers read the password.
+  chown root:www-data "$tmp/settings.ini"
+  chmod 640 "$tmp/settings.ini"
+fi
 
 # Every path of the machine that a copied file names, moved into $tmp.
 relocate() { # file...
@@ -124,6 +187,13 @@ check 200 '授業メニュー' GET /index.php
 check 200 'PC7#c##WebMailNameEnd#' POST /webmail/webmail.php 'from=PC7&to=&subject=&body=&ack='
 check 404 '' GET /lessons/none.php
 check 404 '' GET /config/settings.ini
-# The poll above made the database as www-data, in the folder of the settings.
-[ "$(stat -c %U "$tmp/data/kurivo.sqlite")" = www-data ] || fail "the database was not made by www-data"
-echo "ok: $kind with PHP-FPM as Debian installs them, both as www-data"
+if [ "$db" = sqlite ]; then
+  # The poll above made the database as www-data, in the folder of the settings.
+  [ "$(stat -c %U "$tmp/data/kurivo.sqlite")" = www-data ] || fail "the database was not made by www-data"
+else
+  # The poll reached PostgreSQL as kurivo: the tables are its own, PC7 is in them.
+  names=$(cd "$tmp" && su postgres -c "psql -XtAq -d kurivo -c 'SELECT tableowner FROM pg_tables WHERE tablename = '\''kurivo_phones'\'';' -c 'SELECT name FROM kurivo_phones;'")
+  [ "$names" = $'kurivo\nPC7' ] || fail "PostgreSQL holds: $names"
+  [ -z "$(ls -A "$tmp/data")" ] || fail "something was written beside the code: $(ls -A "$tmp/data")"
+fi
+echo "ok: $kind with PHP-FPM as Debian installs them, both as www-data, on $db"

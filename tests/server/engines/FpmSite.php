@@ -3,6 +3,8 @@ declare(strict_types=1);
 
 namespace Kurivo\Tests;
 
+require_once dirname(__DIR__) . '/support/TestServer.php';
+
 /**
  * nginx or Apache in front of PHP-FPM, from Debian's packages, running the
  * class server with the site and pool files shipped in server/conf/. Each
@@ -41,7 +43,7 @@ final class FpmSite
         $this->root = sys_get_temp_dir() . '/kurivo-' . $kind . '-' . bin2hex(random_bytes(5));
         mkdir($this->root, 0755);
         chmod($this->root, 0755);
-        $this->port = $port > 0 ? $port : self::freePort();
+        $this->port = $port > 0 ? $port : TestServer::freePort();
         $socket = $this->root . '/fpm.sock';
         $root = posix_geteuid() === 0;
 
@@ -216,16 +218,5 @@ final class FpmSite
             is_dir($p) && !is_link($p) ? self::removeTree($p) : @unlink($p);
         }
         @rmdir($dir);
-    }
-
-    public static function freePort(): int
-    {
-        $s = stream_socket_server('tcp://127.0.0.1:0', $errno, $errstr);
-        if ($s === false) {
-            throw new \RuntimeException("no free port: $errstr");
-        }
-        $name = (string) stream_socket_get_name($s, false);
-        fclose($s);
-        return (int) substr($name, strrpos($name, ':') + 1);
     }
 }

@@ -6,8 +6,6 @@ use Kurivo\Store;
 use Kurivo\Tests\Fixture;
 use PHPUnit\Framework\TestCase;
 
-require_once __DIR__ . '/FpmSite.php';
-
 /**
  * A web server's PHP keeps its SQLite connection from one request to the
  * next. Two ways that could go wrong, each tried on PHP's built-in server in
@@ -43,7 +41,7 @@ final class KeptConnectionTest extends TestCase
                 echo "inside\n";
                 exit;
             });');
-        $this->port = Kurivo\Tests\FpmSite::freePort();
+        $this->port = Kurivo\Tests\TestServer::freePort();
         $env = getenv();
         $env['KURIVO_SETTINGS'] = $this->fx->settingsFile;
         unset($env['PHP_CLI_SERVER_WORKERS']);

@@ -91,7 +91,7 @@ final class TestServer
         return ['status' => (int) ($m[1] ?? 0), 'headers' => $headers, 'body' => (string) $body];
     }
 
-    private static function freePort(): int
+    public static function freePort(): int
     {
         $s = stream_socket_server('tcp://127.0.0.1:0', $errno, $errstr);
         if ($s === false) {

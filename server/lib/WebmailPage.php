@@ -35,11 +35,15 @@ final class WebmailPage
         try {
             $settings = Settings::load();
             $spam = null;
-            try {
-                $spam = SpamReplies::load($settings->path('spam_replies'));
-            } catch (\RuntimeException $e) {
-                error_log('kurivo: ' . $e->getMessage());
-                $messages[] = '迷惑メール教材の返信データが読めません。先生に知らせてください。';
+            // Only a mail to the spam lesson's address uses the replies; reading
+            // them took a quarter of the time of a poll that changes nothing.
+            if (($in['to'] ?? '') === SpamReplies::SENDER) {
+                try {
+                    $spam = SpamReplies::load($settings->path('spam_replies'));
+                } catch (\RuntimeException $e) {
+                    error_log('kurivo: ' . $e->getMessage());
+                    $messages[] = '迷惑メール教材の返信データが読めません。先生に知らせてください。';
+                }
             }
             $webmail = new Webmail(Store::open($settings), $settings, $spam, $room);
             $address = (string) ($_SERVER['REMOTE_ADDR'] ?? '');

@@ -131,6 +131,21 @@ final class HttpTest extends TestCase
         $this->assertSame(200, $this->server->request((string) parse_url($link[0], PHP_URL_PATH))['status']);
     }
 
+    /** The replies are read for the mail they answer, and only a broken file for that mail is told. */
+    public function testABrokenRepliesFileIsToldWithTheMailToTheSpamAddress(): void
+    {
+        file_put_contents($this->fx->dir . '/broken.json', '{"replies": [');
+        file_put_contents($this->fx->settingsFile, 'spam_replies = "' . $this->fx->dir . "/broken.json\"\n", FILE_APPEND);
+        $notice = '迷惑メール教材の返信データが読めません。先生に知らせてください。';
+        $this->assertSame([], $this->webmail(['from' => 'PC2'], '127.0.0.2')['notes']);
+        $this->assertSame([], $this->webmail(['from' => 'PC1', 'to' => 'PC2', 'subject' => 's', 'body' => 'b'])['notes']);
+        $this->assertContains($notice, $this->webmail(['from' => 'PC1', 'to' => 'spam_Mail', 'subject' => '会員登録します',
+            'body' => 'メールを送ります'])['notes']);
+        // Its mail went nowhere else, and no reply comes.
+        $this->assertSame(['s'], array_column(PhoneParse::parse($this->webmail(['from' => 'PC2'], '127.0.0.2')['text'])['mails'], 'subject'));
+        $this->assertSame([], PhoneParse::parse($this->webmail(['from' => 'PC1'])['text'])['mails']);
+    }
+
     public function testMenuLinksEveryLessonAndEveryLinkWorks(): void
     {
         $menu = $this->server->request('index.php')['body'];

@@ -122,16 +122,19 @@ final class Webmail
             return null;
         }
         $id = $lesson['id'];
-        $phone = $this->db->one('SELECT address, last_seen FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$id, $from]);
-        if ($phone === null || $now - (int) $phone['last_seen'] >= $fresh
-            || ($this->settings->bool('bind_sender') && $phone['address'] !== $address)) {
-            return null;
-        }
-        $waiting = $this->db->one(
-            'SELECT 1 AS x FROM kurivo_mails WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NULL LIMIT 1',
+        // The phone and whether anything waits for it, in one statement (one
+        // round trip to a database server).
+        $phone = $this->db->one(
+            'SELECT p.address, p.last_seen,
+                    EXISTS (SELECT 1 FROM kurivo_mails m
+                            WHERE m.lesson_id = p.lesson_id AND m.recipient = p.name AND m.delivered_at IS NULL) AS mail,
+                    EXISTS (SELECT 1 FROM kurivo_spam s WHERE s.lesson_id = p.lesson_id AND s.phone = p.name AND s.sent = 0) AS spam
+             FROM kurivo_phones p WHERE p.lesson_id = ? AND p.name = ?',
             [$id, $from]
-        ) ?? $this->db->one('SELECT 1 AS x FROM kurivo_spam WHERE lesson_id = ? AND phone = ? AND sent = 0 LIMIT 1', [$id, $from]);
-        if ($waiting !== null) {
+        );
+        if ($phone === null || $now - (int) $phone['last_seen'] >= $fresh
+            || ($this->settings->bool('bind_sender') && $phone['address'] !== $address)
+            || (bool) $phone['mail'] || (bool) $phone['spam']) {
             return null;
         }
         $answer = new Answer();

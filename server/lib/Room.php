@@ -120,4 +120,31 @@ final class Room
     {
         return $this->id === '' ? '既定の教室' : $this->id;
     }
+
+    /** The room as a heading names it: "教室 2-1", or "既定の教室". */
+    public function title(): string
+    {
+        return $this->id === '' ? $this->label() : '教室 ' . $this->id;
+    }
+
+    /**
+     * The room of a command-line tool: "--room=2-1" as its first argument,
+     * taken out of $argv; none is the default room. A malformed one ends the
+     * tool with status 2.
+     *
+     * @param list<string> $argv
+     */
+    public static function fromArguments(array &$argv): self
+    {
+        if (!str_starts_with($argv[1] ?? '', '--room=')) {
+            return self::default();
+        }
+        [$arg] = array_splice($argv, 1, 1);
+        try {
+            return self::fromQuery(['room' => substr($arg, 7)]);
+        } catch (\InvalidArgumentException) {
+            fwrite(STDERR, self::REFUSAL . "（英数字と - _ . で32文字まで）\n");
+            exit(2);
+        }
+    }
 }

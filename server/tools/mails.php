@@ -3,6 +3,7 @@
 // registration mails to spam_Mail.
 //   php tools/mails.php              every mail of the current lesson
 //   php tools/mails.php spam_Mail    only the mails to (or from) that name
+//   php tools/mails.php --room=2-1   the same for a room other than the default one
 // What pupils wrote stands between the lines 件名 and └: every line of it
 // begins with │, so no mail can pass a line of its own for an entry, and a
 // control or format character left in an old mail is shown as <U+....>.
@@ -10,16 +11,19 @@ declare(strict_types=1);
 
 require dirname(__DIR__) . '/lib/bootstrap.php';
 
+use Kurivo\Lessons;
 use Kurivo\MailText;
+use Kurivo\Room;
 use Kurivo\Settings;
 use Kurivo\Store;
 
+$room = Room::fromArguments($argv);
 $name = $argv[1] ?? '';
 $settings = Settings::load();
 $store = Store::open($settings);
-$lesson = $store->one('SELECT id, started_at FROM kurivo_lessons ORDER BY id DESC LIMIT 1');
+$lesson = Lessons::latest($store, $room);
 if ($lesson === null) {
-    echo "まだ授業の記録がありません。\n";
+    echo $room->isDefault() ? '' : $room->title() . 'に', "まだ授業の記録がありません。\n";
     exit(0);
 }
 
@@ -42,7 +46,7 @@ if ($name !== '') {
     array_push($params, $name, $name);
 }
 $mails = $store->all($sql . ' ORDER BY m.id', $params);
-printf("授業の開始 %s　メール %d 通\n", MailText::date((int) $lesson['started_at'], $zone), count($mails));
+printf("%s授業の開始 %s　メール %d 通\n", $room->isDefault() ? '' : $room->title() . '　', MailText::date((int) $lesson['started_at'], $zone), count($mails));
 foreach ($mails as $m) {
     $to = visible((string) $m['recipient']);
     if ($m['refused'] !== null) {

@@ -1,6 +1,7 @@
 <?php
 declare(strict_types=1);
 
+use Kurivo\Room;
 use Kurivo\Store;
 use Kurivo\Webmail;
 use Kurivo\Tests\Fixture;
@@ -91,5 +92,62 @@ final class ToolsTest extends TestCase
         $this->assertMatchesRegularExpression('/^新しい授業を始めました（授業 2）。/u', $out);
         $this->assertSame([0, "この授業にはまだ名前がありません。\n"], $this->tool('lesson.php', 'names'));
         $this->assertSame(2, $this->tool('lesson.php', 'rename')[0]);
+    }
+
+    /** Two rooms with the same names: each tool, given a room, sees and changes that room alone. */
+    public function testToolsWorkOnTheRoomTheyAreGiven(): void
+    {
+        $s = $this->fx->settings();
+        $room = new Webmail($this->db, $s, null, Room::fromQuery(['room' => '2-1']));
+        $this->poll('PC1', '10.0.0.1');
+        $this->poll('PC2', '10.0.0.2', 'PC1', '既定の教室のメール', 'こちら');
+        $room->handle(['from' => 'PC1', 'to' => '', 'subject' => '', 'body' => ''], '10.0.1.1', time());
+        $room->handle(['from' => 'PC9', 'to' => 'PC1', 'subject' => '2-1のメール', 'body' => 'あちら'], '10.0.1.9', time());
+
+        [$code, $out] = $this->tool('mails.php', '--room=2-1');
+        $this->assertSame(0, $code, $out);
+        $this->assertMatchesRegularExpression('/^教室 2-1　授業の開始 .+　メール 1 通\n/u', $out);
+        $this->assertStringContainsString('件名 │2-1のメール', $out);
+        $this->assertStringNotContainsString('既定の教室のメール', $out);
+        [, $out] = $this->tool('mails.php');
+        $this->assertStringContainsString('件名 │既定の教室のメール', $out);
+        $this->assertStringNotContainsString('2-1のメール', $out);
+
+        [, $out] = $this->tool('lesson.php', '--room=2-1', 'names');
+        $this->assertMatchesRegularExpression('/^PC1 +10\.0\.1\.1 .+\nPC9 +10\.0\.1\.9 /u', $out);
+        $this->assertSame([0, "「PC9」を空けました。次にこの名前で受信したパソコンが使えます。\n"],
+            $this->tool('lesson.php', '--room=2-1', 'release', 'PC9'));
+        $this->assertSame([1, "「PC2」を使っているパソコンはありません。\n"], $this->tool('lesson.php', '--room=2-1', 'release', 'PC2'));
+        [$code, $out] = $this->tool('lesson.php', '--room=2-1', 'new');
+        $this->assertSame(0, $code);
+        $this->assertStringStartsWith('教室 2-1で新しい授業を始めました', $out);
+        $this->assertSame([0, "この授業にはまだ名前がありません。\n"], $this->tool('lesson.php', '--room=2-1', 'names'));
+        // The default room kept its lesson, names and mail.
+        [, $out] = $this->tool('lesson.php', 'names');
+        $this->assertMatchesRegularExpression('/^PC1 +10\.0\.0\.1 .+\nPC2 +10\.0\.0\.2 /u', $out);
+        $this->assertStringContainsString('件名 │既定の教室のメール', $this->tool('mails.php')[1]);
+    }
+
+    /** @return iterable<string, array{string}> */
+    public static function malformedRooms(): iterable
+    {
+        yield 'a path' => ['--room=../2-1'];
+        yield 'a blank' => ['--room=2 1'];
+        yield 'too long' => ['--room=' . str_repeat('a', 33)];
+        yield 'names the page' => ['--room=index.php'];
+    }
+
+    /** @dataProvider malformedRooms */
+    public function testMalformedRoomEndsTheToolAndChangesNothing(string $arg): void
+    {
+        $this->poll('PC1', '10.0.0.1');
+        $before = $this->db->all('SELECT id, room FROM kurivo_lessons ORDER BY id');
+        foreach ([['lesson.php', $arg, 'new'], ['lesson.php', $arg, 'release', 'PC1'], ['mails.php', $arg]] as $call) {
+            [$code, $out] = $this->tool(...$call);
+            $this->assertSame(2, $code, implode(' ', $call));
+            $this->assertStringContainsString(Room::REFUSAL, $out);
+        }
+        $this->assertSame($before, $this->db->all('SELECT id, room FROM kurivo_lessons ORDER BY id'));
+        $this->assertSame(['PC1'], array_column($this->db->all('SELECT name FROM kurivo_phones'), 'name'));
     }
 }

@@ -49,7 +49,7 @@ if (($_SERVER['REQUEST_METHOD'] ?? 'GET') === 'POST') {
 
 header('Content-Type: text/html; charset=UTF-8');
 $title = 'ケータイ教室 先生用ページ';
-$roomName = $http->room->isDefault() ? $http->room->label() : '教室 ' . $http->room->label();
+$roomName = $http->room->title();
 $head = '<!DOCTYPE html><html lang="ja"><head><meta charset="UTF-8">'
     . '<meta name="viewport" content="width=device-width, initial-scale=1">'
     . '<title>' . Http::h($roomName . '｜' . $title) . '</title><link rel="stylesheet" href="teacher.css"></head>';

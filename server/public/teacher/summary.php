@@ -18,7 +18,7 @@ header('Content-Type: text/html; charset=UTF-8');
 <body class="summary" data-room="<?= Http::h($http->room->param()) ?>">
 <h1>みんなはどこまで進んだかな？</h1>
 <div class="bar">
-  <span class="roomname" id="room"><?= Http::h($http->room->isDefault() ? $http->room->label() : '教室 ' . $http->room->label()) ?></span>
+  <span class="roomname" id="room"><?= Http::h($http->room->title()) ?></span>
   <span id="info" class="hint"></span>
   <button type="button" id="names">名前を表示する</button>
   <a href="<?= Http::h($http->link('index.php')) ?>">先生用ページへ</a>

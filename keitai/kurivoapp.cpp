@@ -58,6 +58,14 @@ void PrepareProcess()
     qputenv("MESA_GLSL_CACHE_DISABLE", "true");
     qputenv("__GL_SHADER_DISK_CACHE", "0");
     AppendChromiumFlag("--disable-gpu-shader-disk-cache");
+    // Every answer of the webmail page is a new document, and V8's memory
+    // reducer answers each discarded one with two full collections 8 s later,
+    // which cost more than loading the answer. Without it the old documents
+    // go with the ordinary collection that allocation brings, every 16th
+    // answer or so, for a few MiB held meanwhile. Chromium takes one set of
+    // V8 flags: a set of the user's wins.
+    if (!qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--js-flags"))
+        AppendChromiumFlag("--js-flags=--no-memory-reducer");
     // Each browser keeps a renderer process of its own, although both pages
     // come from one site: in a shared one (--process-per-site) a dialog of
     // the home page would hold up the webmail page, and the mail with it.

@@ -182,20 +182,7 @@ TPhonePage::TPhonePage(QWebEngineProfile *profile, QWidget *screen, QObject *par
 {
     PrepareProfile(profile);
     Pages().insert(m_token, this);
-
-    QWebEngineScript dialogs;
-    dialogs.setName(QStringLiteral("kurivo-dialogs"));
-    dialogs.setSourceCode(QString::fromLatin1(DialogScript).arg(m_token));
-    dialogs.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    dialogs.setWorldId(QWebEngineScript::MainWorld);
-    dialogs.setRunsOnSubFrames(true);
-    scripts().insert(dialogs);
-    QWebEngineScript clicks;
-    clicks.setName(QStringLiteral("kurivo-clicks"));
-    clicks.setSourceCode(QString::fromLatin1(ClickScript));
-    clicks.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    clicks.setWorldId(QWebEngineScript::ApplicationWorld);
-    scripts().insert(clicks);
+    InsertScripts();
 
     // Nothing of the PC: every permission is refused as it is asked.
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
@@ -233,9 +220,42 @@ TPhonePage::~TPhonePage()
     Pages().remove(m_token);
 }
 
+void TPhonePage::InsertScripts()
+{
+    QWebEngineScript dialogs;
+    dialogs.setName(QStringLiteral("kurivo-dialogs"));
+    dialogs.setSourceCode(QString::fromLatin1(DialogScript).arg(m_token));
+    dialogs.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    dialogs.setWorldId(QWebEngineScript::MainWorld);
+    dialogs.setRunsOnSubFrames(true);
+    scripts().insert(dialogs);
+    QWebEngineScript clicks;
+    clicks.setName(QStringLiteral("kurivo-clicks"));
+    clicks.setSourceCode(QString::fromLatin1(ClickScript));
+    clicks.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    clicks.setWorldId(QWebEngineScript::ApplicationWorld);
+    scripts().insert(clicks);
+}
+
+void TPhonePage::SetUnattended(bool unattended)
+{
+    if (unattended == m_unattended)
+        return;
+    m_unattended = unattended;
+    if (!unattended) {
+        InsertScripts();
+        return;
+    }
+    // Each answer of the webmail page is a new document: without scripts of
+    // ours it is made with nothing run at its creation, in no world of ours.
+    for (const QString &name : {QStringLiteral("kurivo-dialogs"), QStringLiteral("kurivo-clicks")})
+        for (const QWebEngineScript &script : scripts().find(name))
+            scripts().remove(script);
+}
+
 bool TPhonePage::Attended() const
 {
-    return !Unattended && m_screen;
+    return !m_unattended && m_screen;
 }
 
 void TPhonePage::ShowNotice(const QString &message)
@@ -294,9 +314,10 @@ QStringList TPhonePage::chooseFiles(FileSelectionMode, const QStringList &, cons
     return {};
 }
 
-// The engine's own dialog calls are synchronous; they are reached only when
-// a script got past the page's dialog functions, or for the leave question.
-// None of them waits.
+// The engine's own dialog calls are synchronous; on a page on display they
+// are reached only when a script got past the page's dialog functions, or
+// for the leave question; an unattended page, without those functions, has
+// every dialog answered here. None of them waits.
 void TPhonePage::javaScriptAlert(const QUrl &, const QString &msg)
 {
     if (Attended())
@@ -305,12 +326,15 @@ void TPhonePage::javaScriptAlert(const QUrl &, const QString &msg)
 
 bool TPhonePage::javaScriptConfirm(const QUrl &, const QString &msg)
 {
+    // Nobody would see it: the answer an OK gives.
+    if (!Attended())
+        return true;
     // The engine asks the leave question with this text of its own.
     static const QString leave = QCoreApplication::translate(
         "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
     if (msg != leave)
         return false;
-    if (!Attended() || m_leaveOnce) {
+    if (m_leaveOnce) {
         m_leaveOnce = false;
         return true;
     }
@@ -318,9 +342,13 @@ bool TPhonePage::javaScriptConfirm(const QUrl &, const QString &msg)
     return false;
 }
 
-bool TPhonePage::javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *)
+bool TPhonePage::javaScriptPrompt(const QUrl &, const QString &, const QString &defaultValue, QString *result)
 {
-    return false;
+    if (Attended())
+        return false;
+    // Nobody would see it: the answer an OK gives, the value as offered.
+    *result = defaultValue;
+    return true;
 }
 
 void TPhonePage::AskToLeave()

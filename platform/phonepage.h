@@ -33,8 +33,12 @@ public:
     ~TPhonePage() override;
 
     // A page nobody looks at (the webmail page): its dialogs are answered
-    // at once with their default, and it opens no new pages.
-    bool Unattended = false;
+    // at once with their default, and it opens no new pages. It carries none
+    // of the scripts an attended page gets at each document's creation: the
+    // engine's own dialog calls are answered at once, and nothing is held up
+    // by a question to leave.
+    void SetUnattended(bool unattended);
+    bool Unattended() const { return m_unattended; }
 
     // A short note on the phone screen, with one button.
     void ShowNotice(const QString &message);
@@ -58,8 +62,10 @@ private:
     void Authenticate(const QUrl &url, QAuthenticator *authenticator);
     void AskToLeave();
     bool Attended() const;
+    void InsertScripts();
 
     QWidget *m_screen;
+    bool m_unattended = false;
     QString m_token;
     bool m_leaveOnce = false;
     // Logins the pupil typed, by host and realm, kept in memory only; a

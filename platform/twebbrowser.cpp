@@ -82,7 +82,7 @@ void TWebBrowser::SetUnattended(bool unattended)
 {
     if (auto *view = qobject_cast<QWebEngineView *>(m_engine->View()))
         if (auto *page = qobject_cast<TPhonePage *>(view->page()))
-            page->Unattended = unattended;
+            page->SetUnattended(unattended);
 }
 
 void TWebBrowser::TakeFocus()

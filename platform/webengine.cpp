@@ -34,7 +34,8 @@ QString Literal(const QStringList &list)
 }
 
 // Finds a member by id or name, regardless of case, as the phone's pages
-// were written for a browser that matched names that way.
+// were written for a browser that matched names that way. Declared inside
+// each script's own function: in the page's world it leaves nothing behind.
 const char FindMember[] = R"(
 function kurivoFind(name) {
   var want = String(name).toLowerCase();
@@ -47,10 +48,6 @@ function kurivoFind(name) {
   return null;
 }
 )";
-
-} // namespace
-
-namespace {
 
 // A page nobody sees (its view hidden) waits with its first load until a
 // page on display has finished its own, or for a moment at most: loading
@@ -76,6 +73,17 @@ void LoadAllHeld()
     const QList<QPointer<QWebEngineView>> held = std::exchange(g_heldViews, {});
     for (const QPointer<QWebEngineView> &view : held)
         LoadHeld(view);
+}
+
+// Our scripts run in a world of their own, where page scripts cannot replace
+// the functions they use. The webmail page is the class server's, nobody
+// looks at it, and each of its answers is a new document: a world of ours
+// would be one more script context made for every answer, so there they run
+// in the page's own world.
+QWebEngineScript::ScriptWorldId World(QWebEnginePage *page)
+{
+    const auto *phonePage = qobject_cast<const TPhonePage *>(page);
+    return phonePage && phonePage->Unattended() ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld;
 }
 
 } // namespace
@@ -188,9 +196,8 @@ TDocumentSnapshot TWebEngine::Document() const
 
 void TWebEngine::RunScript(const QString &script)
 {
-    // Our own script world: page scripts cannot replace the functions used
-    // here, while the document and its events are the page's own.
-    m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+    // The document and its events are the page's own, whichever world runs it.
+    m_view->page()->runJavaScript(script, World(m_view->page()));
 }
 
 void TWebEngine::LoadFinished(bool ok)
@@ -202,8 +209,8 @@ void TWebEngine::LoadFinished(bool ok)
         emit NavigateComplete(m_view->url().toString());
         return;
     }
-    const QString script = QString::fromLatin1(FindMember) + QStringLiteral(R"(
-(function (members) {
+    const QString script = QStringLiteral("(function (members) {") + QString::fromLatin1(FindMember)
+                           + QStringLiteral(R"(
   var form = document.forms.length ? document.forms[0] : null;
   var found = [];
   for (var i = 0; i < members.length; i++)
@@ -226,7 +233,7 @@ void TWebEngine::LoadFinished(bool ok)
     outcome.HttpStatus = m_httpStatus;
     outcome.Error = m_error;
     outcome.Serial = serial;
-    m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+    m_view->page()->runJavaScript(script, World(m_view->page()),
                                   [self, url, outcome](const QVariant &result) mutable {
         // A later load has finished meanwhile: its snapshot is the one that counts.
         if (!self || self->m_loads != outcome.Serial)
@@ -256,6 +263,6 @@ void TWebEngine::SetFormElement(int index, const QString &value)
 
 void TWebEngine::ClickMember(const QString &name)
 {
-    RunScript(QString::fromLatin1(FindMember)
-              + QStringLiteral("(function (e) { if (e) e.click(); })(kurivoFind(%1));").arg(Literal(name)));
+    RunScript(QStringLiteral("(function (name) {") + QString::fromLatin1(FindMember)
+              + QStringLiteral("var e = kurivoFind(name); if (e) e.click(); })(%1);").arg(Literal(name)));
 }

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -224,6 +225,54 @@ private slots:
         // The form submission turns line breaks into CR LF; the lines arrive whole.
         QCOMPARE(QString(mail.Body).remove(u'\r'), body);
         QVERIFY(m_errors.isEmpty());
+    }
+
+    // A browser that is never navigated costs the PC no process: the hidden
+    // webmail browser gets a renderer only when there is a webmail page.
+    void noRendererForABrowserNeverNavigated_data()
+    {
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<bool>("webMailPage");
+        // The server gives index.php for "/", but the address names no ".php".
+        QTest::newRow("home without .php: no webmail page") << QString() << false;
+        QTest::newRow("index.php: the webmail page") << u"index.php"_qs << true;
+    }
+    void noRendererForABrowserNeverNavigated()
+    {
+        QFETCH(QString, home);
+        QFETCH(bool, webMailPage);
+        m_errors.clear();
+        QTemporaryDir folder;
+        QFile urlTxt(folder.filePath(QStringLiteral("url.txt")));
+        QVERIFY(urlTxt.open(QIODevice::WriteOnly));
+        urlTxt.write(m_server.Url(home).toLatin1() + "\r\n");
+        urlTxt.close();
+        const QString oldDir = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        auto form = std::make_unique<TForm1>(SetupTallSkin, QStringLiteral("メール\u3000"));
+        QSignalSpy homeLoaded(form->WebBrowser1, &TWebBrowser::NavigateComplete2);
+        form->FormCreate();
+        QDir::setCurrent(oldDir);
+        // As the program starts it: shown right after start-up.
+        form->show();
+        const auto renderer = [](TWebBrowser *browser) {
+            return qobject_cast<QWebEngineView *>(browser->Engine()->View())->page()->renderProcessPid();
+        };
+
+        QVERIFY(homeLoaded.wait(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(renderer(form->WebBrowser1) > 0, 10000);
+        if (webMailPage) {
+            QTRY_VERIFY_WITH_TIMEOUT(form->WebBrowser2->Engine()->Document().Loaded, 20000);
+            QVERIFY(renderer(form->WebBrowser2) > 0);
+            // A renderer of its own, so a dialog of the home page never holds up the mail.
+            QVERIFY(renderer(form->WebBrowser2) != renderer(form->WebBrowser1));
+        } else {
+            // Past the moment a held first load of the hidden browser would have gone out.
+            QTest::qWait(1500);
+            QCOMPARE(renderer(form->WebBrowser2), 0);
+            QVERIFY(!form->Timer1->isActive());
+        }
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
     }
 
     void nothingWrittenUnderHome()

@@ -341,12 +341,15 @@ private slots:
     void webmailPageDialogsAnsweredAtOnce()
     {
         // Nobody sees the webmail page: its dialogs get their default answer.
+        // The phone's own scripts, run in the page's world there, leave
+        // nothing in it.
         auto *view = qobject_cast<QWebEngineView *>(m_form->WebBrowser2->Engine()->View());
         std::optional<QVariant> result;
-        view->page()->runJavaScript(QStringLiteral("alert('a'); [confirm('b'), prompt('c', 'd')]"),
-                                    [&](const QVariant &v) { result = v; });
+        view->page()->runJavaScript(
+            QStringLiteral("alert('a'); [confirm('b'), prompt('c', 'd'), prompt('e'), typeof kurivoFind]"),
+            [&](const QVariant &v) { result = v; });
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
-        QCOMPARE(result->toList(), (QVariantList{true, u"d"_qs}));
+        QCOMPARE(result->toList(), (QVariantList{true, u"d"_qs, QString(), u"undefined"_qs}));
         QVERIFY(!TPhoneDialog::Current(m_form->WebBrowser2));
         QCOMPARE(OtherWindows(), QStringList());
     }

@@ -120,7 +120,13 @@ final class RoomsHttpTest extends TestCase
         $c->act(['action' => 'new_lesson'], room: '2-2');
         self::assertSame([], self::state($c, '2-2')['phones']);
         $after = self::state($c, '2-1');
-        self::assertSame([$before['lesson'], $before['phones'], $before['mails']], [$after['lesson'], $after['phones'], $after['mails']]);
+        // seconds_ago counts on with the clock between the two readings.
+        $still = static fn (array $phones): array => array_map(static function (array $p): array {
+            unset($p['seconds_ago']);
+            return $p;
+        }, $phones);
+        self::assertSame([$before['lesson'], $still($before['phones']), $before['mails']],
+            [$after['lesson'], $still($after['phones']), $after['mails']]);
     }
 
     public function testALessonPageOfARoomRecordsTheStepInThatRoom(): void

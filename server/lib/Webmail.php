@@ -117,22 +117,22 @@ final class Webmail
             return null;
         }
         $fresh = min(Lessons::KEEP_ALIVE_SECONDS, max(1, $this->settings->int('lesson_idle_minutes')) * 30);
-        $lesson = Lessons::latest($this->db, $this->room);
-        if ($lesson === null || $now - $lesson['last_seen'] >= $fresh) {
-            return null;
-        }
-        $id = $lesson['id'];
-        // The phone and whether anything waits for it, in one statement (one
-        // round trip to a database server).
+        // The room's lesson (as Lessons::latest), the phone in it and whether
+        // anything waits for it, in one statement (one round trip to a database server).
         $phone = $this->db->one(
-            'SELECT p.address, p.last_seen,
+            'SELECT l.id, l.last_seen AS lesson_seen, p.address, p.last_seen,
                     EXISTS (SELECT 1 FROM kurivo_mails m
                             WHERE m.lesson_id = p.lesson_id AND m.recipient = p.name AND m.delivered_at IS NULL) AS mail,
                     EXISTS (SELECT 1 FROM kurivo_spam s WHERE s.lesson_id = p.lesson_id AND s.phone = p.name AND s.sent = 0) AS spam
-             FROM kurivo_phones p WHERE p.lesson_id = ? AND p.name = ?',
-            [$id, $from]
+             FROM (SELECT id, last_seen FROM kurivo_lessons WHERE room = ? ORDER BY id DESC LIMIT 1) l
+             LEFT JOIN kurivo_phones p ON p.lesson_id = l.id AND p.name = ?',
+            [$this->room->id, $from]
         );
-        if ($phone === null || $now - (int) $phone['last_seen'] >= $fresh
+        if ($phone === null || $now - (int) $phone['lesson_seen'] >= $fresh) {
+            return null;
+        }
+        $id = (int) $phone['id'];
+        if ($phone['last_seen'] === null || $now - (int) $phone['last_seen'] >= $fresh
             || ($this->settings->bool('bind_sender') && $phone['address'] !== $address)
             || (bool) $phone['mail'] || (bool) $phone['spam']) {
             return null;

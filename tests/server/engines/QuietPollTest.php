@@ -97,6 +97,20 @@ final class QuietPollTest extends TestCase
         }
     }
 
+    /** A phone of the same name in another room, whose lesson is newer: each quiet poll reads its own room's. */
+    public function testQuietPollAnswersFromItsOwnRoom(): void
+    {
+        $s = $this->fx->settings();
+        $other = new Webmail($this->db, $s, null, Kurivo\Room::fromQuery(['room' => '2-1']));
+        foreach (['PC2' => '10.0.1.2', 'PC9' => '10.0.1.9'] as $name => $ip) {
+            $other->handle(['from' => $name, 'ack' => ''], $ip, self::T0 + 2);
+        }
+        $was = $this->contents();
+        $this->assertSame(['PC1', 'PC2'], $this->poll('PC2', '10.0.0.2', self::T0 + 5)->names);
+        $this->assertSame(['PC2', 'PC9'], $other->handle(['from' => 'PC2', 'ack' => ''], '10.0.1.2', self::T0 + 5)->names);
+        $this->assertSame($was, $this->contents());
+    }
+
     /** @return array<string, array{array<string, string>, string}> */
     public static function writingRequests(): array
     {

@@ -106,8 +106,8 @@ median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a
 
 echo "machine: $(nproc) CPUs, PHP $(php -r 'echo PHP_VERSION;'); built-in server with $workers workers," \
      "PHP-FPM with $fpm_workers; wrk $conns connections; $runs runs of ${secs}s each, medians"
-printf '%-8s %-7s %6s %7s %10s %10s %10s %6s %9s %11s\n' server db phones bytes "polls/s" "php page/s" "static/s" ratio \
-  "p99 (ms)" "p99 @50/s"
+printf '%-8s %-7s %6s %7s %10s %10s %10s %6s %6s %9s %11s\n' server db phones bytes "polls/s" "php page/s" "static/s" ratio \
+  "page" "p99 (ms)" "p99 @50/s"
 
 for db in $databases; do
   db_start "$db"
@@ -166,13 +166,14 @@ for db in $databases; do
       s=$(printf '%s\n' "${static[@]}" | median)
       pg=$(printf '%s\n' "${page[@]}" | median)
       l=$(printf '%s\n' "${p99[@]}" | median)
-      printf '%-8s %-7s %6s %7s %10.0f %10.0f %10.0f %5.0f%% %9.1f %11s\n' "$web" "$db" "$phones" "$bytes" "$m" "$pg" "$s" \
-        "$(awk -v a="$m" -v b="$s" 'BEGIN{print 100*a/b}')" "$l" "$paced"
+      printf '%-8s %-7s %6s %7s %10.0f %10.0f %10.0f %5.0f%% %5.0f%% %9.1f %11s\n' "$web" "$db" "$phones" "$bytes" "$m" "$pg" "$s" \
+        "$(awk -v a="$m" -v b="$s" 'BEGIN{print 100*a/b}')" "$(awk -v a="$pg" -v b="$s" 'BEGIN{print 100*a/b}')" "$l" "$paced"
       stop_servers
       rm -rf "$(dirname "$settings")"
     done
   done
   db_stop
 done
-echo "(ratio: webmail polls against the static file; p99 @50/s: 1000 phones each polling every 20 s;"
+echo "(ratio: webmail polls against the static file; page: the PHP page that only sends the file, against"
+echo " the static file, the most any PHP page reaches; p99 @50/s: 1000 phones each polling every 20 s;"
 echo " a class of 40 phones polls about twice a second in all)"

@@ -58,10 +58,17 @@ if ($count === 0) {
     $text = rtrim($text, "\r\n") . "\n\n; The teacher's page password, as a hash (set with tools/teacher-password.php).\n" . $line . "\n";
 }
 // Written beside it and renamed over it, so that a web request never reads half a file;
-// the new file keeps the old one's permissions (it may be readable by the web server only).
+// the new file keeps the old one's permissions, owner and group (root:www-data 640 on a
+// school's server: run as root, the new file would otherwise be root's and the web server's
+// PHP could no longer read it).
 $tmp = $file . '.tmp' . getmypid();
 $mode = @fileperms($file);
-if (file_put_contents($tmp, $text) === false || ($mode !== false && !chmod($tmp, $mode & 0777)) || !rename($tmp, $file)) {
+$owner = @fileowner($file);
+$group = @filegroup($file);
+if (file_put_contents($tmp, $text) === false || ($mode !== false && !chmod($tmp, $mode & 0777))
+    || ($group !== false && filegroup($tmp) !== $group && !@chgrp($tmp, $group))
+    || ($owner !== false && fileowner($tmp) !== $owner && !@chown($tmp, $owner))
+    || !rename($tmp, $file)) {
     @unlink($tmp);
     fwrite(STDERR, "設定ファイルに書けません: $file\n");
     exit(1);

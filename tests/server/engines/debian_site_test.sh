@@ -195,5 +195,14 @@ else
   names=$(cd "$tmp" && su postgres -c "psql -XtAq -d kurivo -c 'SELECT tableowner FROM pg_tables WHERE tablename = '\''kurivo_phones'\'';' -c 'SELECT name FROM kurivo_phones;'")
   [ "$names" = $'kurivo\nPC7' ] || fail "PostgreSQL holds: $names"
   [ -z "$(ls -A "$tmp/data")" ] || fail "something was written beside the code: $(ls -A "$tmp/data")"
+  # Step 7: the teacher's password, set as root (asked twice); the settings
+  # file must stay readable by the PHP workers, and nobody else.
+  teacher=teacher-$RANDOM$RANDOM
+  printf '%s\n%s\n' "$teacher" "$teacher" | KURIVO_SETTINGS=$tmp/settings.ini php "$tmp/srv/kurivo/tools/teacher-password.php" \
+    >"$tmp/log/step7.out" 2>&1 || fail "README step 7: $(cat "$tmp/log/step7.out")"
+  grep -q '^teacher_password_hash = ' "$tmp/settings.ini" || fail "step 7 wrote no password hash"
+  perms=$(stat -c %U:%G:%a "$tmp/settings.ini")
+  [ "$perms" = root:www-data:640 ] || fail "after step 7 the settings file is $perms, not root:www-data:640"
+  check 200 'PC7#c##WebMailNameEnd#' POST /webmail/webmail.php 'from=PC7&to=&subject=&body=&ack='
 fi
 echo "ok: $kind with PHP-FPM as Debian installs them, both as www-data, on $db"

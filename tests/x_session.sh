@@ -12,7 +12,10 @@ work=$(mktemp -d)
 home=$work/home
 mkdir -p "$home"
 pid= php=
-trap 'kill $pid $php 2>/dev/null; wait $pid $php 2>/dev/null; rm -rf "$work"' EXIT
+# The phone runs in a process group of its own, with the bus started for it:
+# stopping the group leaves no bus daemon behind.
+stop_phone() { [ -z "$pid" ] || { kill -- -"$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=; }; }
+trap 'stop_phone; kill $php 2>/dev/null; wait $php 2>/dev/null; rm -rf "$work"' EXIT
 # A page that draws with the GPU path: canvas, WebGL and a CSS transform.
 cat > "$work/page.html" <<'HTML'
 <!DOCTYPE html><html><head><meta charset="UTF-8"><title>page</title></head>
@@ -29,7 +32,7 @@ cd "$work"
 # start one of its own and note it under ~/.dbus.
 bus=
 [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || bus=dbus-run-session
-env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$home" \
+setsid env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$home" \
   QT_QPA_PLATFORM=xcb $bus "$program" >"$work/log" 2>&1 &
 pid=$!
 find_phone_window "$program" "$work/log"
@@ -38,7 +41,7 @@ fail=0
 shown=$(xprop -id "$id" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
 echo "window title: $shown"
 [ "$shown" = "$title" ] || { echo "title \"$shown\", expected \"$title\""; fail=1; }
-kill "$pid"; wait "$pid" 2>/dev/null
+stop_phone
 written=$(cd "$home" && find . -mindepth 1 | head -20)
 [ -z "$written" ] || { echo "written under the home folder:"; echo "$written"; fail=1; }
 exit $fail

@@ -53,7 +53,7 @@ final class RoomsConcurrentTest extends TestCase
             foreach ($names as $i => $name) {
                 $key = "$room $name";
                 $procs[$key] = proc_open(
-                    [PHP_BINARY, __DIR__ . '/support/room_phone.php', $fx->settingsFile, $room, $name,
+                    [PHP_BINARY, __DIR__ . '/support/concurrent_phone.php', $fx->settingsFile, $room, $name,
                      '10.0.' . ($r + 1) . '.' . ($i + 1), (string) (7000 + 10 * $r + $i), '40', implode(',', $names),
                      $barrier],
                     [1 => ['pipe', 'w'], 2 => ['pipe', 'w']], $p);

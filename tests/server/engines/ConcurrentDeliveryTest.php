@@ -28,13 +28,14 @@ final class ConcurrentDeliveryTest extends TestCase
         $procs = [];
         foreach ($names as $i => $name) {
             $procs[$name] = proc_open(
-                [PHP_BINARY, __DIR__ . '/delivery_phone.php', $fx->settingsFile, $name, '10.0.0.' . ($i + 1),
+                [PHP_BINARY, __DIR__ . '/../support/concurrent_phone.php', $fx->settingsFile, '', $name, '10.0.0.' . ($i + 1),
                  (string) (1000 + $i), (string) $rounds, implode(',', $names), $barrier],
                 [1 => ['pipe', 'w'], 2 => ['pipe', 'w']], $pipes);
             $out[$name] = $pipes;
         }
         $sentTo = [];
         $got = [];
+        $foreign = [];
         foreach ($procs as $name => $p) {
             $stdout = stream_get_contents($out[$name][1]);
             $stderr = stream_get_contents($out[$name][2]);
@@ -45,6 +46,9 @@ final class ConcurrentDeliveryTest extends TestCase
             }
             foreach ($r['got'] as $subject) {
                 $got[] = $name . ' ' . $subject;
+            }
+            if ($r['foreign'] !== []) {
+                $foreign[$name] = $r['foreign'];
             }
         }
         foreach (glob($barrier . '/*') as $f) {
@@ -61,7 +65,7 @@ final class ConcurrentDeliveryTest extends TestCase
         $lost = array_values(array_diff($expected, $got));
         $doubled = array_keys(array_filter(array_count_values($got), static fn (int $n): bool => $n > 1));
         $strange = array_values(array_diff($got, $expected));
-        $this->assertSame(['lost' => [], 'doubled' => [], 'not sent' => []],
-            ['lost' => $lost, 'doubled' => $doubled, 'not sent' => $strange]);
+        $this->assertSame(['lost' => [], 'doubled' => [], 'not sent' => [], 'lists not of the class' => []],
+            ['lost' => $lost, 'doubled' => $doubled, 'not sent' => $strange, 'lists not of the class' => $foreign]);
     }
 }

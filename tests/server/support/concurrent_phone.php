@@ -1,8 +1,10 @@
 <?php
-// One phone of the concurrent rooms test: polls and sends through the webmail
-// logic in its room, as the phone's page does, and loses some answers.
-//   php room_phone.php SETTINGS ROOM NAME ADDRESS SEED ROUNDS PEERS BARRIER-DIR
-// PEERS are the names of the phone's room (every room has the same ones).
+// One phone of the concurrent delivery tests: polls and sends through the
+// webmail logic in its room, as the phone's page does, and loses some answers.
+//   php concurrent_phone.php SETTINGS ROOM NAME ADDRESS SEED ROUNDS PEERS BARRIER-DIR
+// ROOM '' is the default room. PEERS are the names of the phone's room (every
+// room has the same ones); every phone is in the address list before the
+// first mail is sent, so no mail goes to a name the server does not know yet.
 // Prints, as JSON, the mails it sent (stored by the server), the mails it got
 // in the answers it kept, and every address list that was not its room's.
 declare(strict_types=1);
@@ -49,9 +51,10 @@ for ($i = 0; $i < (int) $rounds; $i++) {
         $sent[] = ['to' => $to, 'subject' => "$room/$name-$i"];
     }
     if (mt_rand(1, 100) > 25) {
-        $keep($a);
+        $keep($a);       // else the answer is lost: the page, and its acknowledgement, stay
     }
 }
+// Wait until every phone has sent all it will, then take what is left.
 $await('sent');
 for ($t = 0; $t < 100; $t++) {
     $a = $webmail->handle(['from' => $name, 'ack' => $ack], $address, time());

@@ -1,28 +1,14 @@
 <?php
 declare(strict_types=1);
 
-use Kurivo\Tests\Fixture;
 use Kurivo\Tests\PhoneParse;
-use Kurivo\Tests\TestServer;
+use Kurivo\Tests\ServedFixture;
 use PHPUnit\Framework\TestCase;
 
 /** The class server as the phones reach it: PHP's built-in server with the router. */
 final class HttpTest extends TestCase
 {
-    private Fixture $fx;
-    private TestServer $server;
-
-    protected function setUp(): void
-    {
-        $this->fx = new Fixture(['timezone' => 'Asia/Tokyo']);
-        $this->server = new TestServer($this->fx->settingsFile);
-    }
-
-    protected function tearDown(): void
-    {
-        $this->server->stop();
-        $this->fx->remove();
-    }
+    use ServedFixture;
 
     /** @return array{dom: DOMDocument, text: string, ack: string, notes: list<string>, html: string} */
     private function webmail(array $form, string $ip = '127.0.0.1'): array

@@ -5,6 +5,7 @@ use Kurivo\Room;
 use Kurivo\Store;
 use Kurivo\Tests\Fixture;
 use Kurivo\Tests\PhoneParse;
+use Kurivo\Tests\ServedFixture;
 use Kurivo\Tests\TestServer;
 use PHPUnit\Framework\TestCase;
 
@@ -15,20 +16,7 @@ use PHPUnit\Framework\TestCase;
  */
 final class RoomsHttpTest extends TestCase
 {
-    private Fixture $fx;
-    private TestServer $server;
-
-    protected function setUp(): void
-    {
-        $this->fx = new Fixture(['timezone' => 'Asia/Tokyo']);
-        $this->server = new TestServer($this->fx->settingsFile);
-    }
-
-    protected function tearDown(): void
-    {
-        $this->server->stop();
-        $this->fx->remove();
-    }
+    use ServedFixture;
 
     /**
      * A request to the webmail page as the phone makes it: a form post to

@@ -7,6 +7,16 @@ import fs from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { startServer, launchBrowser, logIn, poll } from './harness.mjs';
 
+/** What went wrong on the page: its script errors and every failed answer but the browser's own favicon request. */
+function watchProblems(page) {
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  page.on('response', (r) => {
+    if (r.status() >= 400 && !r.url().endsWith('/favicon.ico')) { problems.push(r.status() + ' ' + r.url()); }
+  });
+  return problems;
+}
+
 test('the teacher runs a lesson in Chromium', { timeout: 120000 }, async () => {
   const server = await startServer();
   let browser = null;
@@ -14,12 +24,7 @@ test('the teacher runs a lesson in Chromium', { timeout: 120000 }, async () => {
     browser = await launchBrowser();
     const context = await browser.newContext({ acceptDownloads: true, locale: 'ja-JP', viewport: { width: 1280, height: 900 } });
     const page = await context.newPage();
-    const problems = [];
-    page.on('pageerror', (e) => problems.push(String(e)));
-    // Every answer but the browser's own favicon request must succeed.
-    page.on('response', (r) => {
-      if (r.status() >= 400 && !r.url().endsWith('/favicon.ico')) { problems.push(r.status() + ' ' + r.url()); }
-    });
+    const problems = watchProblems(page);
     page.on('console', (m) => {
       if (m.type() === 'error' && !/status of 404/.test(m.text())) { problems.push(m.text()); }
     });
@@ -128,11 +133,7 @@ test('the teacher switches between two rooms in Chromium', { timeout: 120000 }, 
     browser = await launchBrowser();
     const context = await browser.newContext({ acceptDownloads: true, locale: 'ja-JP', viewport: { width: 1280, height: 900 } });
     const page = await context.newPage();
-    const problems = [];
-    page.on('pageerror', (e) => problems.push(String(e)));
-    page.on('response', (r) => {
-      if (r.status() >= 400 && !r.url().endsWith('/favicon.ico')) { problems.push(r.status() + ' ' + r.url()); }
-    });
+    const problems = watchProblems(page);
     // Every call the page's script makes names the room the page is on.
     const apiCalls = [];
     page.on('request', (r) => { if (r.url().includes('/teacher/api.php')) { apiCalls.push([new URL(page.url()).search, new URL(r.url()).search]); } });

@@ -160,20 +160,6 @@ final class HttpTest extends TestCase
         }
     }
 
-    private static function resolve(string $from, string $rel): string
-    {
-        $parts = explode('/', dirname('/' . $from) . '/' . $rel);
-        $out = [];
-        foreach ($parts as $p) {
-            if ($p === '..') {
-                array_pop($out);
-            } elseif ($p !== '' && $p !== '.') {
-                $out[] = $p;
-            }
-        }
-        return implode('/', $out);
-    }
-
     /** @return array<string, array{string}> */
     public static function hidden(): array
     {

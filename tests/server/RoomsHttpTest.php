@@ -38,24 +38,6 @@ final class RoomsHttpTest extends TestCase
         ];
     }
 
-    /** A link of the page at $from as the browser follows it (relative path and query, no fragment). */
-    private static function resolve(string $from, string $link): string
-    {
-        $link = explode('#', $link)[0];
-        [$path, $query] = array_pad(explode('?', $link, 2), 2, null);
-        $parts = $path === '' ? explode('/', '/' . explode('?', $from)[0])
-            : explode('/', dirname('/' . explode('?', $from)[0]) . '/' . $path);
-        $out = [];
-        foreach ($parts as $p) {
-            if ($p === '..') {
-                array_pop($out);
-            } elseif ($p !== '' && $p !== '.') {
-                $out[] = $p;
-            }
-        }
-        return implode('/', $out) . ($query === null ? '' : '?' . $query);
-    }
-
     /** @return array<string, mixed> the query of a link */
     private static function query(string $link): array
     {

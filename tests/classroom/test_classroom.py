@@ -127,6 +127,15 @@ class ClassroomCase(unittest.TestCase):
             self.assertLess(abs((now - when).total_seconds()), 3600, m["date"])
         return got
 
+    def assert_ledger(self):
+        """Each inbox, apart from the server's and spam_Mail's mail, is
+        exactly the ledger: every mail once."""
+        for p in PUPILS:
+            got = collections.Counter(
+                (m["address"].removeprefix("差出人 "), m["entry"], m["body"]) for m in p.mails("in")
+                if m["address"] not in (f"差出人 {SYSTEM_SENDER}", "差出人 spam_Mail"))
+            self.assertEqual(got, collections.Counter(LEDGER[p.name]), p.name)
+
     def assert_outbox(self, pupil: driver.Pupil, tag: str, want: list[tuple[str, str, str]]):
         got = [m for m in pupil.mails("out") if tag in m["entry"]]
         seen = collections.Counter((m["address"].removeprefix("宛先 "), m["entry"], m["body"]) for m in got)
@@ -365,11 +374,7 @@ class T4Ledger(ClassroomCase):
         the server's and spam_Mail's, is exactly the ledger."""
         with self.showing_phones("ledger"):
             time.sleep(21)
-            for p in PUPILS:
-                got = collections.Counter(
-                    (m["address"].removeprefix("差出人 "), m["entry"], m["body"]) for m in p.mails("in")
-                    if m["address"] not in (f"差出人 {SYSTEM_SENDER}", "差出人 spam_Mail"))
-                self.assertEqual(got, collections.Counter(LEDGER[p.name]), p.name)
+            self.assert_ledger()
             # With the server up, no key the pupils pressed raised a box.
             self.assertEqual({p.name: p.boxes_seen for p in PUPILS}, {p.name: [] for p in PUPILS})
 
@@ -447,11 +452,7 @@ class T5Outage(ClassroomCase):
             for s, r in ring:
                 self.assert_inbox(r, "【復帰】", [(s.name, f"【復帰】{s.name}より", "戻った")])
             time.sleep(21)
-            for p in PUPILS:
-                got = collections.Counter(
-                    (m["address"].removeprefix("差出人 "), m["entry"], m["body"]) for m in p.mails("in")
-                    if m["address"] not in (f"差出人 {SYSTEM_SENDER}", "差出人 spam_Mail"))
-                self.assertEqual(got, collections.Counter(LEDGER[p.name]), p.name)
+            self.assert_ledger()
             print(f"\n[the phones showed signal again {T5Outage.recovered_after:.1f} s after the server "
                   f"was back]", file=sys.stderr)
 

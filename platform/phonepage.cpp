@@ -178,7 +178,8 @@ void KeepUrlsOnThePhone()
 
 TPhonePage::TPhonePage(QWebEngineProfile *profile, QWidget *screen, QObject *parent)
     : QWebEnginePage(profile, parent), m_screen(screen),
-      m_token(QUuid::createUuid().toString(QUuid::Id128))
+      m_token(QUuid::createUuid().toString(QUuid::Id128)),
+      m_answerMark(QStringLiteral("kurivo-answer-%1 ").arg(QUuid::createUuid().toString(QUuid::Id128)))
 {
     PrepareProfile(profile);
     Pages().insert(m_token, this);
@@ -318,6 +319,16 @@ QStringList TPhonePage::chooseFiles(FileSelectionMode, const QStringList &, cons
 // are reached only when a script got past the page's dialog functions, or
 // for the leave question; an unattended page, without those functions, has
 // every dialog answered here. None of them waits.
+void TPhonePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                          int lineNumber, const QString &sourceID)
+{
+    if (message.startsWith(m_answerMark)) {
+        emit AnswerShown(message.mid(m_answerMark.size()));
+        return;
+    }
+    QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+}
+
 void TPhonePage::javaScriptAlert(const QUrl &, const QString &msg)
 {
     if (Attended())

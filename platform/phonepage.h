@@ -43,12 +43,23 @@ public:
     // A short note on the phone screen, with one button.
     void ShowNotice(const QString &message);
 
+    // The words a script of ours writes to the console to say that an answer
+    // it fetched is in the page; no line of the page itself starts with them.
+    const QString &AnswerMark() const { return m_answerMark; }
+
     // Answers a dialog that the page's script waits for (the scheme handler
     // calls this).
     void ScriptDialog(QWebEngineUrlRequestJob *job, const QString &kind, const QString &message,
                       const QString &value);
 
+signals:
+    // A script of ours wrote the answer it fetched into the page; outcome is
+    // what it says of the answer, as JSON.
+    void AnswerShown(const QString &outcome);
+
 protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                  const QString &sourceID) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
     QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
                             const QStringList &acceptedMimeTypes) override;
@@ -67,6 +78,7 @@ private:
     QWidget *m_screen;
     bool m_unattended = false;
     QString m_token;
+    QString m_answerMark;
     bool m_leaveOnce = false;
     // Logins the pupil typed, by host and realm, kept in memory only; a
     // login is offered to the server once, then asked again.

@@ -49,6 +49,108 @@ function kurivoFind(name) {
 }
 )";
 
+// The webmail page is submitted for every poll, and loading each answer as
+// a new document was most of what a poll cost. So on that page a submit is
+// fetched by the page itself and its answer written into the same document,
+// as a load would show it, then reported on the console. What fetch cannot
+// send as the browser would (another origin or target, a code page other
+// than UTF-8, an unusual encoding) is submitted as usual, and so is every
+// submit once the page's policy has refused a fetch: nothing was sent then,
+// and so is a page with scripts or style sheets of its own, which an answer
+// put in place would not run or would not have applied when it is read.
+// Installed with every snapshot: a new document has no listener of ours, and
+// the same listener is never added twice.
+const char SubmitInPlace[] = R"(
+function kurivoSubmitInPlace(mark) {
+  var key = Symbol.for(mark);
+  var handler = window[key];
+  if (!handler) {
+    var log = console.log.bind(console), blocked = false;
+    var report = function (outcome) { log(mark + JSON.stringify(outcome)); };
+    var lines = function (v) { return String(v).replace(/\r\n|\r|\n/g, '\r\n'); };
+    var show = function (r, bytes) {
+      if (r.status === 204 || r.status === 205)
+        return report({ status: r.status, stopped: true });
+      var type = r.headers.get('content-type') || '';
+      var mime = type.split(';')[0].trim().toLowerCase();
+      var label = (/;\s*charset\s*=\s*"?([^";\s]+)/i.exec(type) || [])[1];
+      if (!label) {
+        var head = new TextDecoder('windows-1252').decode(bytes.slice(0, 1024));
+        label = (/<meta[^>]+charset\s*=\s*["']?([^"'\s;\/>]+)/i.exec(head) || [])[1];
+      }
+      var text;
+      try { text = new TextDecoder(label || 'utf-8').decode(bytes); }
+      catch (e) { text = new TextDecoder('utf-8').decode(bytes); }
+      if (mime && mime !== 'text/html' && mime !== 'application/xhtml+xml')
+        text = '<pre>' + text.replace(/&/g, '&amp;').replace(/</g, '&lt;') + '</pre>';
+      if (r.url && r.url !== location.href)
+        history.replaceState(null, '', r.url);
+      // A new document element, not a document written afresh: writing one
+      // would make the engine report a load of its own.
+      var answer = new DOMParser().parseFromString(text, 'text/html');
+      document.replaceChild(document.adoptNode(answer.documentElement), document.documentElement);
+      report({ status: r.status });
+    };
+    handler = function (ev) {
+      var form = ev.target, s = ev.submitter;
+      if (blocked || ev.defaultPrevented || !(form instanceof HTMLFormElement))
+        return;
+      var own = function (attr, prop, value) { return s && s.hasAttribute(attr) ? s[prop] : value; };
+      var method = String(own('formmethod', 'formMethod', form.method)).toLowerCase();
+      var enctype = String(own('formenctype', 'formEnctype', form.enctype)).toLowerCase();
+      var target = String(own('formtarget', 'formTarget', form.target)).toLowerCase();
+      var charset = form.acceptCharset.trim().split(/\s+/)[0];
+      var url;
+      try { url = new URL(own('formaction', 'formAction', form.action), document.baseURI); } catch (e) { return; }
+      if (url.origin !== location.origin || (target && target !== '_self') || document.characterSet !== 'UTF-8'
+          || (charset && !/^utf-?8$/i.test(charset)) || (method !== 'post' && method !== 'get')
+          || (enctype !== 'application/x-www-form-urlencoded' && enctype !== 'multipart/form-data')
+          || (s && s.type === 'image') || document.querySelector('script, link[rel~="stylesheet" i]'))
+        return;
+      ev.preventDefault();
+      var entries = [];
+      new FormData(form).forEach(function (v, k) { entries.push([k, v]); });
+      if (s && s.name)
+        entries.push([s.name, s.value]);
+      var init = { method: method.toUpperCase(), credentials: 'same-origin', mode: 'same-origin', redirect: 'follow' };
+      if (method === 'post' && enctype === 'multipart/form-data') {
+        init.body = new FormData();
+        entries.forEach(function (e) {
+          if (typeof e[1] === 'string') init.body.append(lines(e[0]), lines(e[1]));
+          else init.body.append(lines(e[0]), e[1]);
+        });
+      } else {
+        var query = new URLSearchParams();
+        entries.forEach(function (e) { query.append(lines(e[0]), lines(typeof e[1] === 'string' ? e[1] : e[1].name)); });
+        if (method === 'get') {
+          url.search = query.toString();
+        } else {
+          init.body = query.toString();
+          init.headers = { 'Content-Type': 'application/x-www-form-urlencoded' };
+        }
+      }
+      var refused = false;
+      var onRefusal = function (e) { if (/^connect-src/.test(e.effectiveDirective || e.violatedDirective || '')) refused = true; };
+      document.addEventListener('securitypolicyviolation', onRefusal);
+      fetch(url.href, init)
+        .then(function (r) { return r.arrayBuffer().then(function (bytes) { show(r, bytes); }); })
+        .catch(function (e) {
+          // The policy's report comes as an event of its own: give it its turn.
+          setTimeout(function () {
+            document.removeEventListener('securitypolicyviolation', onRefusal);
+            if (!refused)
+              return report({ failed: true, error: String((e && e.message) || e) });
+            blocked = true;
+            form.requestSubmit(s && s.form === form ? s : null);
+          }, 0);
+        });
+    };
+    Object.defineProperty(window, key, { value: handler });
+  }
+  window.addEventListener('submit', handler);
+}
+)";
+
 // A page nobody sees (its view hidden) waits with its first load until a
 // page on display has finished its own, or for a moment at most: loading
 // both at once slows the page the pupil is waiting for.
@@ -77,9 +179,9 @@ void LoadAllHeld()
 
 // Our scripts run in a world of their own, where page scripts cannot replace
 // the functions they use. The webmail page is the class server's, nobody
-// looks at it, and each of its answers is a new document: a world of ours
-// would be one more script context made for every answer, so there they run
-// in the page's own world.
+// looks at it, and an answer that is not put in place is a new document: a
+// world of ours would be one more script context made for every such answer,
+// so there they run in the page's own world.
 QWebEngineScript::ScriptWorldId World(QWebEnginePage *page)
 {
     const auto *phonePage = qobject_cast<const TPhonePage *>(page);
@@ -135,6 +237,19 @@ TWebEngine::TWebEngine(QWidget *owner) : TBrowserEngine(owner), m_view(new QWebE
         }
     });
     connect(m_view, &QWebEngineView::loadFinished, this, &TWebEngine::LoadFinished);
+    connect(static_cast<TPhonePage *>(m_view->page()), &TPhonePage::AnswerShown, this, &TWebEngine::AnswerShown);
+}
+
+void TWebEngine::AnswerShown(const QString &outcome)
+{
+    // An answer the page fetched ends as the load of that answer would have.
+    const QVariantMap map = QJsonDocument::fromJson(outcome.toUtf8()).toVariant().toMap();
+    const int status = map.value(QStringLiteral("status")).toInt();
+    m_httpStatus = status >= 400 ? status : 0;
+    m_stopped = map.value(QStringLiteral("stopped")).toBool();
+    m_error = m_stopped ? QStringLiteral("読み込みが中断されました") : QString();
+    const bool failed = map.value(QStringLiteral("failed")).toBool();
+    LoadFinished(!failed && !m_stopped && m_httpStatus == 0);
 }
 
 QWidget *TWebEngine::View()
@@ -209,7 +324,12 @@ void TWebEngine::LoadFinished(bool ok)
         emit NavigateComplete(m_view->url().toString());
         return;
     }
-    const QString script = QStringLiteral("(function (members) {") + QString::fromLatin1(FindMember)
+    const auto *phonePage = qobject_cast<const TPhonePage *>(m_view->page());
+    const bool inPlace = phonePage && phonePage->Unattended();
+    const QString install = inPlace ? QString::fromLatin1(SubmitInPlace)
+                                          + QStringLiteral("kurivoSubmitInPlace(%1);").arg(Literal(phonePage->AnswerMark()))
+                                    : QString();
+    const QString script = QStringLiteral("(function (members) {") + QString::fromLatin1(FindMember) + install
                            + QStringLiteral(R"(
   var form = document.forms.length ? document.forms[0] : null;
   var found = [];

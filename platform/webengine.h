@@ -28,6 +28,7 @@ public:
 
 private:
     void LoadFinished(bool ok);
+    void AnswerShown(const QString &outcome);
     void RunScript(const QString &script);
 
     QWebEngineView *m_view;

@@ -4,6 +4,7 @@
 #include "ansistring.h"
 #include "errors.h"
 #include "kurivoapp.h"
+#include "phonefixture.h"
 #include "phpserver.h"
 #include "skins.h"
 #include "tform1.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <memory>
@@ -63,6 +65,22 @@ private:
         if (!QTest::qWaitFor([&] { return ran; }, 10000))
             return {};
         return result.toMap();
+    }
+
+    // What a script gives in the page's own world.
+    static QVariant PageScript(TWebBrowser *browser, const QString &script)
+    {
+        QVariant result;
+        bool ran = false;
+        qobject_cast<QWebEngineView *>(browser->Engine()->View())
+            ->page()
+            ->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant &v) {
+                result = v;
+                ran = true;
+            });
+        if (!QTest::qWaitFor([&] { return ran; }, 10000))
+            return QStringLiteral("no answer from the page");
+        return result;
     }
 
 private slots:
@@ -183,12 +201,17 @@ private slots:
     void phoneDrivesTheWebmailPage_data()
     {
         QTest::addColumn<QString>("query");
-        QTest::newRow("utf-8 page") << QString();
-        QTest::newRow("shift_jis page") << u"?cs=sjis"_qs;
+        // Whether the answer comes into the page in place, without a new document.
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("utf-8 page") << QString() << true;
+        QTest::newRow("shift_jis page") << u"?cs=sjis"_qs << false;
+        QTest::newRow("policy refuses the page's own connections") << u"?csp=strict"_qs << false;
+        QTest::newRow("page with a script") << u"?script=1"_qs << false;
     }
     void phoneDrivesTheWebmailPage()
     {
         QFETCH(QString, query);
+        QFETCH(bool, inPlace);
         m_errors.clear();
         QTemporaryDir folder;
         QFile urlTxt(folder.filePath(QStringLiteral("url.txt")));
@@ -207,6 +230,9 @@ private slots:
         QCOMPARE(form->ComboBoxMail->itemText(1), u"PC-B"_qs);
         QCOMPARE(form->RecvBox.Count, 0);
 
+        // A mark in the page's window, gone when the answer is a new document.
+        QCOMPARE(PageScript(form->WebBrowser2, u"window.kurivoProbe = 'still'"_qs), QVariant(u"still"_qs));
+
         // A send, as the phone makes it: elements by position, then "MailSend"
         // (the page spells its id in lower case).
         const QString subject = u"件名〜テスト #1 ＜重要＞ <b>"_qs;
@@ -222,9 +248,36 @@ private slots:
         QCOMPARE(mail.Address, u"PC-A"_qs);
         QCOMPARE(mail.Date, u"2026/12/21 10:00:00"_qs);
         QCOMPARE(mail.Subject, AnsiRoundTrip(subject));
-        // The form submission turns line breaks into CR LF; the lines arrive whole.
         QCOMPARE(QString(mail.Body).remove(u'\r'), body);
-        QVERIFY(m_errors.isEmpty());
+        // The form submission turns line breaks into CR LF, in place or not.
+        QCOMPARE(PageScript(form->WebBrowser2, u"document.getElementById('received').textContent"_qs),
+                 QVariant(u"\"一行目\\r\\n二行目　全角\""_qs));
+        QCOMPARE(PageScript(form->WebBrowser2, u"window.kurivoProbe || 'new document'"_qs),
+                 QVariant(inPlace ? u"still"_qs : u"new document"_qs));
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
+    }
+
+    // The class server's own page lets the phone's polls come in place: a
+    // poll is then no new document for the PC to build.
+    void classServerAnswersInPlace()
+    {
+        m_errors.clear();
+        QTemporaryDir folder;
+        auto form = StartPhone(folder, m_classServer.Url(QStringLiteral("index.php")), SetupTallSkin);
+        QVERIFY(form);
+        TBrowserEngine *engine = form->WebBrowser2->Engine();
+        QTRY_VERIFY_WITH_TIMEOUT(engine->Document().Loaded && form->InService, 20000);
+        QCOMPARE(PageScript(form->WebBrowser2, u"window.kurivoProbe = 'still'"_qs), QVariant(u"still"_qs));
+        for (int poll = 0; poll < 2; ++poll) {
+            const quint64 before = engine->Document().Serial;
+            form->Timer1Timer();
+            QTRY_VERIFY_WITH_TIMEOUT(engine->Document().Serial > before
+                                         && form->Request == TForm1::TWebMailRequest::None, 20000);
+            QVERIFY(form->InService);
+            QVERIFY(form->ComboBoxMail->findText(form->PhoneName) >= 0);
+        }
+        QCOMPARE(PageScript(form->WebBrowser2, u"window.kurivoProbe || 'new document'"_qs), QVariant(u"still"_qs));
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
     }
 
     // A browser that is never navigated costs the PC no process: the hidden

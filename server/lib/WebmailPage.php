@@ -22,7 +22,10 @@ final class WebmailPage
         header('Content-Type: text/html; charset=UTF-8');
         header('Cache-Control: no-store');
         header('X-Content-Type-Options: nosniff');
-        header("Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
+        // connect-src: the phone submits the form by a fetch of the page
+        // itself and shows the answer in place; the page has no script.
+        header("Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; connect-src 'self'; "
+            . "form-action 'self'");
 
         $messages = [];
         $post = $_SERVER['REQUEST_METHOD'] === 'POST';

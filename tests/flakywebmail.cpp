@@ -152,11 +152,12 @@ void TFlakyWebMail::Answer(QTcpSocket *socket, const QByteArray &method, const Q
     QByteArray page = Page(fault == TFault::NoMailSend ? QString() : phone);
     if (fault == TFault::NoMailSend)
         page.replace("id=\"MailSend\" name=\"MailSend\"", "id=\"Other\" name=\"Other\"");
+    const QByteArray policy = Policy.isEmpty() ? QByteArray() : "Content-Security-Policy: " + Policy + "\r\n";
     if (fault == TFault::Slow) {
-        QTimer::singleShot(SlowMs, socket, [send, page] { send(Response("200 OK", page)); });
+        QTimer::singleShot(SlowMs, socket, [send, page, policy] { send(Response("200 OK", page, policy)); });
         return;
     }
-    send(Response("200 OK", page));
+    send(Response("200 OK", page, policy));
 }
 
 QByteArray TFlakyWebMail::Page(const QString &phone)

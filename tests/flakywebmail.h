@@ -48,6 +48,7 @@ public:
     // A mail that waits for `to`, as if another phone had sent it.
     void Deliver(const QString &from, const QString &to, const QString &subject, const QString &body);
 
+    QByteArray Policy;          // a Content-Security-Policy for the webmail pages, if any
     QList<TMail> Mails;         // every mail stored, in order
     int Posts = 0;              // submits that reached the server, handled or not
     int SlowMs = 3000;

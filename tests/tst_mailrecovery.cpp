@@ -186,6 +186,44 @@ private slots:
         SetNoticeSink(recording);
     }
 
+    // However the page is submitted, a poll and a send reach the server once:
+    // a fetch the page's policy refuses has sent nothing before the page
+    // submits the form as usual.
+    void eachRequestReachesTheServerOnce_data()
+    {
+        QTest::addColumn<QByteArray>("policy");
+        QTest::newRow("answers put in place") << QByteArray();
+        QTest::newRow("policy refuses the page's own connections")
+            << QByteArray("default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
+    }
+    void eachRequestReachesTheServerOnce()
+    {
+        QFETCH(QByteArray, policy);
+        m_server->Policy = policy;
+        m_server->Deliver(u"PC02"_qs, u"PC01"_qs, u"一通目"_qs, u"b"_qs);
+        int posts = m_server->Posts;
+        Tick();
+        QCOMPARE(m_server->Posts, posts + 1);
+        QCOMPARE(m_form->RecvBox.Count, 1);
+
+        posts = m_server->Posts;
+        m_form->ComboBoxMail->setEditText(u"PC02"_qs);
+        m_form->txtNewSubject->setText(u"一度だけ"_qs);
+        m_form->txtNewBody->setPlainText(u"b"_qs);
+        m_form->SendWebMail();
+        QVERIFY(Settle());
+        QCOMPARE(m_server->Posts, posts + 1);
+        QCOMPARE(StoredFrom(u"PC01"_qs, u"一度だけ"_qs), 1);
+        QVERIFY(m_server->Mails[0].Delivered);
+
+        posts = m_server->Posts;
+        Tick();
+        QCOMPARE(m_server->Posts, posts + 1);
+        QCOMPARE(m_form->RecvBox.Count, 1);
+        QVERIFY(m_form->InService);
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'|')));
+    }
+
     void slowAnswerIsNotCancelled()
     {
         m_server->Deliver(u"PC02"_qs, u"PC01"_qs, u"遅い"_qs, u"b"_qs);

@@ -51,15 +51,15 @@ function kurivoFind(name) {
 
 // The webmail page is submitted for every poll, and loading each answer as
 // a new document was most of what a poll cost. So on that page a submit is
-// fetched by the page itself and its answer written into the same document,
-// as a load would show it, then reported on the console. What fetch cannot
-// send as the browser would (another origin or target, a code page other
-// than UTF-8, an unusual encoding) is submitted as usual, and so is every
-// submit once the page's policy has refused a fetch: nothing was sent then,
-// and so is a page with scripts or style sheets of its own, which an answer
-// put in place would not run or would not have applied when it is read.
-// Installed with every snapshot: a new document has no listener of ours, and
-// the same listener is never added twice.
+// fetched by the page itself, its answer put into the same document as a load
+// would show it, and the outcome reported on the console. A submit goes the
+// usual way when fetch could not send it as the browser would (another origin
+// or target, a code page other than UTF-8, an unusual encoding), when the
+// page has scripts or style sheets of its own (an answer put in place would
+// not run them, or would be read before they apply), and once the page's
+// policy has refused a fetch (nothing was sent then). Installed with every
+// snapshot: a new document has no listener of ours, and the same listener is
+// never added twice.
 const char SubmitInPlace[] = R"(
 function kurivoSubmitInPlace(mark) {
   var key = Symbol.for(mark);
@@ -139,7 +139,7 @@ function kurivoSubmitInPlace(mark) {
           setTimeout(function () {
             document.removeEventListener('securitypolicyviolation', onRefusal);
             if (!refused)
-              return report({ failed: true, error: String((e && e.message) || e) });
+              return report({ failed: true });
             blocked = true;
             form.requestSubmit(s && s.form === form ? s : null);
           }, 0);

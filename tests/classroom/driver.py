@@ -275,18 +275,26 @@ class Pupil:
 
     def mails(self, which: str) -> list[dict]:
         """Every mail of a box as the viewer shows it, newest first: the first
-        entry clicked, the others reached with the down arrow."""
-        r = self.open_box(which)
-        out = []
-        if not r.entries:
-            return out
-        self.pick(0)
-        for i in range(len(r.entries)):
-            if i:
-                self.press("Down")
-            v = self.wait_for(f"entry {i} on display", lambda v: v.selected == i)
-            out.append({"entry": v.entries[i], "address": v.address, "date": v.date, "body": _plain(v.body)})
-        return out
+        entry clicked, the others reached with the down arrow. A mail that
+        arrives meanwhile refills the list and shifts every entry, so the walk
+        starts again (the server's spam lesson sends mail of its own)."""
+        for _ in range(3):
+            r = self.open_box(which)
+            out = []
+            if not r.entries:
+                return out
+            self.pick(0)
+            for i in range(len(r.entries)):
+                if i:
+                    self.press("Down")
+                v = self.wait_for(f"entry {i} on display", lambda v: v.selected == i)
+                if v.entries != r.entries:
+                    break
+                out.append({"entry": v.entries[i], "address": v.address, "date": v.date, "body": _plain(v.body)})
+            else:
+                if self.open_box(which).entries == r.entries:
+                    return out
+        raise AssertionError(f"{self.name}: the {which} box kept changing while it was read")
 
     def wait_for(self, what: str, ok, timeout: float = 15.0) -> ar.Reading:
         last = [None]

@@ -134,7 +134,8 @@ class ClassroomCase(unittest.TestCase):
             got = collections.Counter(
                 (m["address"].removeprefix("差出人 "), m["entry"], m["body"]) for m in p.mails("in")
                 if m["address"] not in (f"差出人 {SYSTEM_SENDER}", "差出人 spam_Mail"))
-            self.assertEqual(got, collections.Counter(LEDGER[p.name]), p.name)
+            want = collections.Counter(LEDGER[p.name])
+            self.assertEqual(got, want, f"{p.name}: missing {dict(want - got)}, not in the ledger {dict(got - want)}")
 
     def assert_outbox(self, pupil: driver.Pupil, tag: str, want: list[tuple[str, str, str]]):
         got = [m for m in pupil.mails("out") if tag in m["entry"]]

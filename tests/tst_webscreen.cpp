@@ -346,10 +346,11 @@ private slots:
         auto *view = qobject_cast<QWebEngineView *>(m_form->WebBrowser2->Engine()->View());
         std::optional<QVariant> result;
         view->page()->runJavaScript(
-            QStringLiteral("alert('a'); [confirm('b'), prompt('c', 'd'), prompt('e'), typeof kurivoFind]"),
+            QStringLiteral("alert('a'); [confirm('b'), prompt('c', 'd'), prompt('e'), "
+                           "Object.getOwnPropertyNames(window).filter(function (k) { return /kurivo/i.test(k); }).join()]"),
             [&](const QVariant &v) { result = v; });
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
-        QCOMPARE(result->toList(), (QVariantList{true, u"d"_qs, QString(), u"undefined"_qs}));
+        QCOMPARE(result->toList(), (QVariantList{true, u"d"_qs, QString(), QString()}));
         QVERIFY(!TPhoneDialog::Current(m_form->WebBrowser2));
         QCOMPARE(OtherWindows(), QStringList());
     }

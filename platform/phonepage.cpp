@@ -315,10 +315,6 @@ QStringList TPhonePage::chooseFiles(FileSelectionMode, const QStringList &, cons
     return {};
 }
 
-// The engine's own dialog calls are synchronous; on a page on display they
-// are reached only when a script got past the page's dialog functions, or
-// for the leave question; an unattended page, without those functions, has
-// every dialog answered here. None of them waits.
 void TPhonePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                           int lineNumber, const QString &sourceID)
 {
@@ -329,6 +325,10 @@ void TPhonePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, c
     QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
 }
 
+// The engine's own dialog calls are synchronous; on a page on display they
+// are reached only when a script got past the page's dialog functions, or
+// for the leave question; an unattended page, without those functions, has
+// every dialog answered here. None of them waits.
 void TPhonePage::javaScriptAlert(const QUrl &, const QString &msg)
 {
     if (Attended())

@@ -44,7 +44,8 @@ public:
     void ShowNotice(const QString &message);
 
     // The words a script of ours writes to the console to say that an answer
-    // it fetched is in the page; no line of the page itself starts with them.
+    // it fetched is in the page. Made afresh for each page, so that the
+    // page's own console lines do not start with them.
     const QString &AnswerMark() const { return m_answerMark; }
 
     // Answers a dialog that the page's script waits for (the scheme handler

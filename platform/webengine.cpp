@@ -131,13 +131,16 @@ function kurivoSubmitInPlace(mark) {
       }
       var refused = false;
       var onRefusal = function (e) { if (/^connect-src/.test(e.effectiveDirective || e.violatedDirective || '')) refused = true; };
+      // The document outlives its answers: a listener left on it would keep
+      // every answer's page alive through this request's form.
+      var listened = function () { document.removeEventListener('securitypolicyviolation', onRefusal); };
       document.addEventListener('securitypolicyviolation', onRefusal);
       fetch(url.href, init)
-        .then(function (r) { return r.arrayBuffer().then(function (bytes) { show(r, bytes); }); })
-        .catch(function (e) {
+        .then(function (r) { return r.arrayBuffer().then(function (bytes) { listened(); show(r, bytes); }); })
+        .catch(function () {
           // The policy's report comes as an event of its own: give it its turn.
           setTimeout(function () {
-            document.removeEventListener('securitypolicyviolation', onRefusal);
+            listened();
             if (!refused)
               return report({ failed: true });
             blocked = true;

@@ -280,6 +280,46 @@ private slots:
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
     }
 
+    // The webmail page stays for the whole lesson: the pages that answers put
+    // in place replace must be free to go, or the phone grows with every
+    // poll. The engine itself keeps one or two (the page first loaded, the
+    // last form submitted); what it keeps must not grow with the answers.
+    void answersInPlaceLetTheOldPagesGo()
+    {
+        m_errors.clear();
+        QTemporaryDir folder;
+        auto form = StartPhone(folder, m_server.Url(QStringLiteral("index.php")), SetupTallSkin);
+        QVERIFY(form);
+        TWebBrowser *browser = form->WebBrowser2;
+        TBrowserEngine *engine = browser->Engine();
+        QTRY_VERIFY_WITH_TIMEOUT(engine->Document().Loaded && form->InService, 20000);
+        QVERIFY2(PageScript(browser, u"typeof gc"_qs) == u"function"_qs,
+                 "the engine needs --js-flags=--expose-gc (CTest gives it)");
+        QCOMPARE(PageScript(browser, u"window.kurivoOld = []; 'kept'"_qs), QVariant(u"kept"_qs));
+        const auto polls = [&](int count) {
+            for (int poll = 0; poll < count; ++poll) {
+                PageScript(browser, u"kurivoOld.push(new WeakRef(document.documentElement)); 0"_qs);
+                const quint64 before = engine->Document().Serial;
+                form->Timer1Timer();
+                QTRY_VERIFY_WITH_TIMEOUT(engine->Document().Serial > before
+                                             && form->Request == TForm1::TWebMailRequest::None, 20000);
+            }
+        };
+        const auto kept = [&] {
+            // A weak reference holds its target until the task that made or read it ends.
+            PageScript(browser, u"gc(); 0"_qs);
+            return PageScript(browser, u"gc(); kurivoOld.filter(function (r) { return r.deref(); }).length"_qs).toInt();
+        };
+        polls(2);
+        const int afterTwo = kept();
+        polls(8);
+        // The same window throughout: every answer came in place.
+        QCOMPARE(PageScript(browser, u"kurivoOld.length"_qs), QVariant(10));
+        QCOMPARE(kept(), afterTwo);
+        QVERIFY(afterTwo <= 2);
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
+    }
+
     // A browser that is never navigated costs the PC no process: the hidden
     // webmail browser gets a renderer only when there is a webmail page.
     void noRendererForABrowserNeverNavigated_data()

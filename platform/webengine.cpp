@@ -85,8 +85,8 @@ function kurivoSubmitInPlace(mark) {
         text = '<pre>' + text.replace(/&/g, '&amp;').replace(/</g, '&lt;') + '</pre>';
       if (r.url && r.url !== location.href)
         history.replaceState(null, '', r.url);
-      // A new document element, not a document written afresh: writing one
-      // would make the engine report a load of its own.
+      // The answer becomes the document's new root element: the document,
+      // its window and what listens on them stay as they are.
       var answer = new DOMParser().parseFromString(text, 'text/html');
       document.replaceChild(document.adoptNode(answer.documentElement), document.documentElement);
       report({ status: r.status });

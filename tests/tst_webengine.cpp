@@ -83,6 +83,28 @@ private:
         return result;
     }
 
+    // A phone on `home` whose webmail page has answered; null when it has not
+    // within 20 s.
+    static std::unique_ptr<TForm1> PhoneInService(const QTemporaryDir &folder, const QString &home)
+    {
+        auto form = StartPhone(folder, home, SetupTallSkin);
+        if (form && !QTest::qWaitFor(
+                        [&] { return form->WebBrowser2->Engine()->Document().Loaded && form->InService; }, 20000))
+            form.reset();
+        return form;
+    }
+
+    // One timed poll, answered: a new snapshot is in and no request is on its way.
+    static bool Poll(TForm1 &form)
+    {
+        TBrowserEngine *engine = form.WebBrowser2->Engine();
+        const quint64 before = engine->Document().Serial;
+        form.Timer1Timer();
+        return QTest::qWaitFor(
+            [&] { return engine->Document().Serial > before && form.Request == TForm1::TWebMailRequest::None; },
+            20000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -263,16 +285,11 @@ private slots:
     {
         m_errors.clear();
         QTemporaryDir folder;
-        auto form = StartPhone(folder, m_classServer.Url(QStringLiteral("index.php")), SetupTallSkin);
+        auto form = PhoneInService(folder, m_classServer.Url(QStringLiteral("index.php")));
         QVERIFY(form);
-        TBrowserEngine *engine = form->WebBrowser2->Engine();
-        QTRY_VERIFY_WITH_TIMEOUT(engine->Document().Loaded && form->InService, 20000);
         QCOMPARE(PageScript(form->WebBrowser2, u"window.kurivoProbe = 'still'"_qs), QVariant(u"still"_qs));
         for (int poll = 0; poll < 2; ++poll) {
-            const quint64 before = engine->Document().Serial;
-            form->Timer1Timer();
-            QTRY_VERIFY_WITH_TIMEOUT(engine->Document().Serial > before
-                                         && form->Request == TForm1::TWebMailRequest::None, 20000);
+            QVERIFY(Poll(*form));
             QVERIFY(form->InService);
             QVERIFY(form->ComboBoxMail->findText(form->PhoneName) >= 0);
         }
@@ -282,27 +299,22 @@ private slots:
 
     // The webmail page stays for the whole lesson: the pages that answers put
     // in place replace must be free to go, or the phone grows with every
-    // poll. The engine itself keeps one or two (the page first loaded, the
-    // last form submitted); what it keeps must not grow with the answers.
+    // poll. The engine itself keeps one or two (seen: the page first loaded
+    // and the one replaced last); what it keeps must not grow with the answers.
     void answersInPlaceLetTheOldPagesGo()
     {
         m_errors.clear();
         QTemporaryDir folder;
-        auto form = StartPhone(folder, m_server.Url(QStringLiteral("index.php")), SetupTallSkin);
+        auto form = PhoneInService(folder, m_server.Url(QStringLiteral("index.php")));
         QVERIFY(form);
         TWebBrowser *browser = form->WebBrowser2;
-        TBrowserEngine *engine = browser->Engine();
-        QTRY_VERIFY_WITH_TIMEOUT(engine->Document().Loaded && form->InService, 20000);
         QVERIFY2(PageScript(browser, u"typeof gc"_qs) == u"function"_qs,
                  "the engine needs --js-flags=--expose-gc (CTest gives it)");
         QCOMPARE(PageScript(browser, u"window.kurivoOld = []; 'kept'"_qs), QVariant(u"kept"_qs));
         const auto polls = [&](int count) {
             for (int poll = 0; poll < count; ++poll) {
                 PageScript(browser, u"kurivoOld.push(new WeakRef(document.documentElement)); 0"_qs);
-                const quint64 before = engine->Document().Serial;
-                form->Timer1Timer();
-                QTRY_VERIFY_WITH_TIMEOUT(engine->Document().Serial > before
-                                             && form->Request == TForm1::TWebMailRequest::None, 20000);
+                QVERIFY(Poll(*form));
             }
         };
         const auto kept = [&] {

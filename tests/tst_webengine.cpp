@@ -58,21 +58,15 @@ private:
         engine.Navigate(m_classServer.Url(path));
         if (!done.wait(20000))
             return {};
-        auto *view = qobject_cast<QWebEngineView *>(engine.View());
-        QVariant result;
-        bool ran = false;
-        view->page()->runJavaScript(script, [&](const QVariant &v) { result = v; ran = true; });
-        if (!QTest::qWaitFor([&] { return ran; }, 10000))
-            return {};
-        return result.toMap();
+        return PageScript(&engine, script).toMap();
     }
 
     // What a script gives in the page's own world.
-    static QVariant PageScript(TWebBrowser *browser, const QString &script)
+    static QVariant PageScript(TBrowserEngine *engine, const QString &script)
     {
         QVariant result;
         bool ran = false;
-        qobject_cast<QWebEngineView *>(browser->Engine()->View())
+        qobject_cast<QWebEngineView *>(engine->View())
             ->page()
             ->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant &v) {
                 result = v;
@@ -81,6 +75,10 @@ private:
         if (!QTest::qWaitFor([&] { return ran; }, 10000))
             return QStringLiteral("no answer from the page");
         return result;
+    }
+    static QVariant PageScript(TWebBrowser *browser, const QString &script)
+    {
+        return PageScript(browser->Engine(), script);
     }
 
     // A phone on `home` whose webmail page has answered; null when it has not

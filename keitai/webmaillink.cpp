@@ -140,7 +140,15 @@ void TWebMailLink::ReturnHiddenState()
 
 void TWebMailLink::WriteSendId(const QString &id)
 {
-    Q_UNUSED(id);
+    // Only a page that offers the element gets an id: for any other the
+    // request is the same as ever. A poll empties it, so that the id of a
+    // mail sent from this page never comes with a poll.
+    const QList<TFormField> fields = m_browser->Engine()->Document().Fields;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (fields[i].Name == SendIdField && fields[i].Type == u"hidden") {
+            m_browser->Engine()->SetFormElement(int(i), id);
+            return;
+        }
 }
 
 void TWebMailLink::SubmitPoll()

@@ -8,6 +8,7 @@
 #include "browserengine.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -117,3 +118,5 @@ private:
 };
 
 } // namespace keitai
+
+Q_DECLARE_METATYPE(keitai::TOutgoingMail)

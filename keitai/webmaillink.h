@@ -35,7 +35,7 @@ public:
     // An answer slower than this counts as lost; the page is loaded again.
     static constexpr int RequestTimeoutMs = 60000;
     // The hidden element of the request form that takes a send's id.
-    static inline const QString SendIdField = QStringLiteral("kurivo_send_id");
+    static inline const QString SendIdField = QStringLiteral("sendid");
 
     explicit TWebMailLink(TWebBrowser *browser, QObject *parent = nullptr);
 

@@ -161,6 +161,8 @@ void TWebMailLink::SubmitPoll()
     SetField(3, QString());
     ReturnHiddenState();
     WriteSendId(QString());
+    // A poll stores nothing: its answer may be put in place.
+    m_browser->Engine()->SetSubmitInPlace(true);
     m_pollWanted = false;
     m_request = TRequest::Poll;
     m_timeout->start(RequestTimeoutMs);
@@ -182,6 +184,9 @@ void TWebMailLink::SubmitSend(const TOutgoingMail &mail)
     }
     ReturnHiddenState();
     WriteSendId(mail.Id);
+    // A send is submitted as a person's would be: a redirect to another
+    // origin is followed by the browser, never answered by a second submit.
+    m_browser->Engine()->SetSubmitInPlace(false);
     // A send brings this phone's mail too.
     m_pollWanted = false;
     m_request = TRequest::Send;

@@ -288,15 +288,18 @@ private slots:
     void eachMailStoredOnce_data()
     {
         QTest::addColumn<TFault>("fault");
-        QTest::newRow("204 after storing") << TFault::StoredNoContent;
-        QTest::newRow("body cut after storing") << TFault::StoredCutBody;
-        QTest::newRow("answer slower than the time-out") << TFault::StoredSilent;
-        QTest::newRow("303 to another origin") << TFault::RedirectOtherOrigin;
+        QTest::addColumn<bool>("sendIds");
+        QTest::newRow("204 after storing") << TFault::StoredNoContent << true;
+        QTest::newRow("body cut after storing") << TFault::StoredCutBody << true;
+        QTest::newRow("answer slower than the time-out") << TFault::StoredSilent << true;
+        // A server of another make, without send ids: the redirect alone must not repeat the send.
+        QTest::newRow("303 to another origin") << TFault::RedirectOtherOrigin << false;
     }
     void eachMailStoredOnce()
     {
         QFETCH(TFault, fault);
-        m_server->SendIds = true;
+        QFETCH(bool, sendIds);
+        m_server->SendIds = sendIds;
         Tick(); // a page with the send-id element
         m_server->FailNext(fault, 1);
         Compose(u"一度だけ"_qs);
@@ -340,6 +343,11 @@ private slots:
         QVERIFY(m_server->Mails[0].Delivered);
 
         m_server->ShiftJis = false;
+        Tick(); // back to UTF-8: its answers are put in place again
+        Tick();
+        QCOMPARE(PageScript(u"window.kurivoProbe = 'still'"_qs), QVariant(u"still"_qs));
+        Tick();
+        QCOMPARE(PageScript(u"window.kurivoProbe || 'new document'"_qs), QVariant(u"still"_qs));
         m_server->Script = true;
         Tick(); // the first answer with the script
         QCOMPARE(m_server->ScriptedPosts, 0);

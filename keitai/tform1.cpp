@@ -3,6 +3,7 @@
 #include "accessiblenames.h"
 #include "browserengine.h"
 #include "errors.h"
+#include "phonedialog.h"
 #include "pixelfonts.h"
 #include "timage.h"
 #include "tlabel.h"
@@ -159,7 +160,20 @@ THitTest TForm1::WMNCHitTest()
 
 void TForm1::btnEndClick()
 {
-    close();
+    // Mail that has not gone out is lost with the program: the pupil decides.
+    if (m_unanswered.isEmpty()) {
+        close();
+        return;
+    }
+    AskOnPhone({QStringLiteral("終了"),
+                QStringLiteral("送信待ちのメールが %1通あります。\n終了すると、このメールは送られません。"
+                               "終了しますか？")
+                    .arg(m_unanswered.size()),
+                {}, QStringLiteral("終了"), QStringLiteral("もどる")},
+               [this](bool accepted) {
+                   if (accepted)
+                       close();
+               });
 }
 
 void TForm1::mousePressEvent(QMouseEvent *event)

@@ -10,6 +10,8 @@
 #include "tform1.h"
 #include "twebbrowser.h"
 #include "tlabel.h"
+#include "tpanel.h"
+#include "phonedialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -154,9 +156,10 @@ private slots:
         QVERIFY(Settle());
         QCOMPARE(m_form->ScreenMode, u"M"_qs);
         QCOMPARE(m_form->WebMailLink->Waiting().size(), 1);
-        QVERIFY(WaitFor([this] { return !m_errors.isEmpty(); }));
-        QCOMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors[0].contains(m_form->WebMailURL), qPrintable(m_errors[0]));
+        QVERIFY(WaitFor([this] { return !PhoneNotices(*m_form).isEmpty(); }));
+        QCOMPARE(PhoneNotices(*m_form).size(), 1);
+        QVERIFY2(PhoneNotices(*m_form)[0].contains(m_form->WebMailURL), qPrintable(PhoneNotices(*m_form)[0]));
+        QVERIFY(m_errors.isEmpty());
         QCOMPARE(StoredFrom(u"PC01"_qs, u"圏外で書いた"_qs), 0);
 
         // The server is back: one tick, and the waiting mail is out, the mail
@@ -181,32 +184,37 @@ private slots:
         QCOMPARE(m_form->RecvBox.Count, 2);
         QCOMPARE(m_form->RecvBox[1].Subject, u"二通目"_qs);
         QCOMPARE(StoredFrom(u"PC01"_qs, u"圏外で書いた"_qs), 1);
-        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(PhoneNotices(*m_form).size(), 1);
+        QVERIFY(m_errors.isEmpty());
     }
 
-    // The notice about a server out of reach leaves every key working and
-    // never piles up.
+    // The notice about a server out of reach is drawn on the phone, leaves
+    // every key working, and never piles up; no box of the PC's opens.
     void noticeLeavesThePhoneWorking()
     {
-        const TErrorSink recording = SetNoticeSink(nullptr); // the real box
+        const TErrorSink recording = SetNoticeSink(nullptr); // the real box, should anything use it
         m_server->Refuse();
         Tick();
         m_form->btnMailClick();
         QVERIFY(Settle());
         m_form->btnNetClick();
         m_form->btnMailClick();
-        QList<QMessageBox *> boxes;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
-                boxes << box;
-        QCOMPARE(boxes.size(), 1);
-        QVERIFY(boxes[0]->text().contains(m_form->WebMailURL));
+            QVERIFY(!qobject_cast<QMessageBox *>(w) || !w->isVisible());
         QVERIFY(!QApplication::activeModalWidget());
+        TPhoneDialog *notice = TPhoneDialog::Current(m_form->pnlNotice);
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->Message().contains(m_form->WebMailURL));
+        QCOMPARE(PhoneNotices(*m_form).size(), 1);
+        // It lies on the phone's screen.
+        QCOMPARE(m_form->pnlNotice->geometry(), m_form->pnlURL->geometry());
         // A key while it is up: its screen comes all the same.
         m_form->ListBox1->SetItemIndex(1);
         m_form->ListBox1Click();
         QCOMPARE(m_form->ScreenMode, u"SM"_qs);
-        boxes[0]->close();
+        notice->Answer(true);
+        QVERIFY(WaitFor([this] { return m_form->pnlNotice->isHidden(); }, 2000));
         SetNoticeSink(recording);
     }
 
@@ -275,7 +283,8 @@ private slots:
         m_form->txtNewSubject->setText(u"急ぎ"_qs);
         m_form->txtNewBody->setPlainText(u"b"_qs);
         m_form->SendWebMail();
-        QCOMPARE(m_form->SentBox.Count, 0); // not yet submitted
+        QCOMPARE(m_form->SentBox.Count, 1); // waiting in the outbox
+        QVERIFY(m_form->WaitsToGo(m_form->SentBox.Serials[0]));
         QVERIFY(WaitFor([this] { return StoredFrom(u"PC01"_qs, u"急ぎ"_qs) == 1; }, 20000));
         QVERIFY(Settle());
         QCOMPARE(m_form->SentBox.Count, 1);

@@ -29,6 +29,14 @@ final class WebmailPage
 
         $messages = [];
         $post = $_SERVER['REQUEST_METHOD'] === 'POST';
+        if ($post && Origin::foreign($_SERVER)) {
+            // Posted by another site's document: nothing is read, stored or taken.
+            http_response_code(403);
+            $refused = new Answer();
+            $refused->messages[] = Origin::REFUSAL;
+            echo self::render($refused, $room);
+            return;
+        }
         $unreadable = $post ? self::unreadable() : null;
         $in = $post && $unreadable === null ? self::postFields() : [];
         // The form's address carries the acknowledgement too, for a request

@@ -25,6 +25,7 @@ final class Settings
         'timezone' => '',
         'spam_replies' => 'config/spam_replies.json',
         'teacher_senders' => '先生',
+        'teacher_name_words' => 'せんせ,センセ,担任,たんにん,校長,こうちょう,教頭,きょうとう,教師,きょうし,sensei,teacher',
     ];
 
     /** @param array<string, mixed> $values */

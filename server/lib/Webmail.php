@@ -408,10 +408,15 @@ final class Webmail
         }
         // The teacher's names too, before the teacher first writes from them.
         $teacher = Teacher\Senders::of($this->db, $this->settings, $lesson);
-        $like = in_array($name, $teacher, true) ? $name : Names::lookAlikeOf($name, $teacher);
+        $like = in_array($name, $teacher, true) ? $name
+            : (Names::lookAlikeOf($name, $teacher) ?? Names::holdsWordOf($name, $teacher));
         if ($like !== null) {
             return ["「{$name}」は" . ($like === $name ? '先生がメールに使う名前のため' : "先生がメールに使う名前「{$like}」とまぎらわしいため")
                 . '使えません。ほかの名前にしてください。', true];
+        }
+        $word = Names::holdsWordOf($name, Teacher\Senders::words($this->settings));
+        if ($word !== null) {
+            return ["「{$name}」は先生を表すことば「{$word}」をふくむため使えません。ほかの名前にしてください。", true];
         }
         $like = Names::lookAlikeOf($name, [...Names::RESERVED, ...array_column($phones, 'name')]);
         if ($like !== null) {
@@ -429,7 +434,8 @@ final class Webmail
     /** A sender name must fit the address list and read the same on every phone. */
     private function senderProblem(string $name): ?string
     {
-        $problem = Names::problem($name, $this->settings->int('max_name_length'), '差出人');
+        $problem = Names::problem($name, $this->settings->int('max_name_length'), '差出人')
+            ?? Names::unreadable($name, '差出人');
         if ($problem === null && in_array($name, Names::RESERVED, true)) {
             return "「{$name}」は差出人に使えない名前です。";
         }

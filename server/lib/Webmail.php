@@ -49,15 +49,20 @@ final class Webmail
         }
         return $this->db->transaction(function () use ($from, $to, $subject, $body, $ack, $address, $now, $base): Answer {
             $answer = new Answer();
+            $problem = $from === '' ? ($to !== '' ? '差出人がないため、メールは送っていません。' : null) : $this->senderProblem($from);
+            if ($from === '' || $problem !== null || ($problem = $this->roomsFull($address, $now)) !== null) {
+                // Nothing to keep: such a request starts no lesson (a page load, or
+                // one PC knocking at room after room, would leave one behind each time).
+                if ($problem !== null) {
+                    $answer->messages[] = $problem;
+                }
+                $lesson = Lessons::running($this->db, $now, $this->settings, $this->room);
+                $answer->names = $lesson === null ? [] : Lessons::names($this->db, $lesson);
+                return $answer;
+            }
             $lesson = Lessons::current($this->db, $now, $this->settings, $this->room);
 
-            if ($from === '') {
-                if ($to !== '') {
-                    $answer->messages[] = '差出人がないため、メールは送っていません。';
-                }
-            } elseif (($problem = $this->senderProblem($from)) !== null) {
-                $answer->messages[] = $problem;
-            } elseif (($refusal = $this->claim($lesson, $from, $address, $now)) !== null) {
+            if (($refusal = $this->claim($lesson, $from, $address, $now)) !== null) {
                 [$why, $forGood] = $refusal;
                 $answer->messages[] = $why;
                 $this->noticeOfRefusedName($answer, $lesson, $from, $address, $why, $forGood, $now);
@@ -329,6 +334,34 @@ final class Webmail
     }
 
     /**
+     * Why this PC may not start the room's lesson, or null: it is in the
+     * running lessons of max_rooms_per_pc other rooms already (holds a name
+     * there, or was refused one), so that one PC cannot open room after room.
+     * Only asked when the room has no running lesson: joining one adds a
+     * room to nobody's list.
+     */
+    private function roomsFull(string $address, int $now): ?string
+    {
+        $max = $this->settings->int('max_rooms_per_pc');
+        if ($max <= 0 || Lessons::running($this->db, $now, $this->settings, $this->room) !== null) {
+            return null;
+        }
+        // Two rooms opened by one PC at the same moment are counted one after the other.
+        $this->db->lock('rooms:' . $address);
+        $idle = max(1, $this->settings->int('lesson_idle_minutes')) * 60;
+        $n = (int) $this->db->one(
+            'SELECT COUNT(DISTINCT l.room) AS n FROM kurivo_lessons l
+             WHERE l.room <> ? AND l.last_seen >= ?
+               AND l.id = (SELECT MAX(l2.id) FROM kurivo_lessons l2 WHERE l2.room = l.room)
+               AND (EXISTS (SELECT 1 FROM kurivo_phones p WHERE p.lesson_id = l.id AND p.address = ?)
+                    OR EXISTS (SELECT 1 FROM kurivo_refused r WHERE r.lesson_id = l.id AND r.address = ?))',
+            [$this->room->id, $now - $idle, $address, $address]
+        )['n'];
+        return $n < $max ? null
+            : "このパソコンは、ほかの{$n}つの教室の授業ですでに使われています。この教室では使えません。先生に知らせてください。";
+    }
+
+    /**
      * A PC refused under a name cannot have a mailbox under it: it gets the
      * notice in this answer, once per address and name. The notice is kept,
      * as delivered, for the teacher; kurivo_refused says which PC got it.
@@ -340,6 +373,13 @@ final class Webmail
     {
         if ($this->db->one('SELECT 1 AS x FROM kurivo_refused WHERE lesson_id = ? AND address = ? AND name = ?',
                 [$lesson, $address, $name]) !== null) {
+            return;
+        }
+        // A PC asking under name after name is told for the first few only, as
+        // returned mails are capped: the teacher's list stays readable.
+        $cap = $this->settings->int('max_name_notices');
+        if ($cap > 0 && (int) $this->db->one('SELECT COUNT(*) AS n FROM kurivo_refused WHERE lesson_id = ? AND address = ?',
+                [$lesson, $address])['n'] >= $cap) {
             return;
         }
         $subject = "名前「{$name}」は使えません";
@@ -405,13 +445,22 @@ final class Webmail
                         . '1台のパソコンで使える名前は1つです。', false];
                 }
             }
+        } elseif (($max = $this->settings->int('max_names_per_pc')) > 0
+            && count(array_filter($phones, static fn (array $p): bool => $p['address'] === $address)) >= $max) {
+            // Several phones on one PC (a demonstration), but not without end.
+            return ["このパソコンで使える名前は{$max}個までです。", false];
         }
         // The teacher's names too, before the teacher first writes from them.
         $teacher = Teacher\Senders::of($this->db, $this->settings, $lesson);
-        $like = in_array($name, $teacher, true) ? $name : Names::lookAlikeOf($name, $teacher);
+        $like = in_array($name, $teacher, true) ? $name
+            : (Names::lookAlikeOf($name, $teacher) ?? Names::holdsWordOf($name, $teacher));
         if ($like !== null) {
             return ["「{$name}」は" . ($like === $name ? '先生がメールに使う名前のため' : "先生がメールに使う名前「{$like}」とまぎらわしいため")
                 . '使えません。ほかの名前にしてください。', true];
+        }
+        $word = Names::holdsWordOf($name, Teacher\Senders::words($this->settings));
+        if ($word !== null) {
+            return ["「{$name}」は先生を表すことば「{$word}」をふくむため使えません。ほかの名前にしてください。", true];
         }
         $like = Names::lookAlikeOf($name, [...Names::RESERVED, ...array_column($phones, 'name')]);
         if ($like !== null) {
@@ -429,7 +478,8 @@ final class Webmail
     /** A sender name must fit the address list and read the same on every phone. */
     private function senderProblem(string $name): ?string
     {
-        $problem = Names::problem($name, $this->settings->int('max_name_length'), '差出人');
+        $problem = Names::problem($name, $this->settings->int('max_name_length'), '差出人')
+            ?? Names::unreadable($name, '差出人');
         if ($problem === null && in_array($name, Names::RESERVED, true)) {
             return "「{$name}」は差出人に使えない名前です。";
         }

@@ -29,6 +29,14 @@ final class WebmailPage
 
         $messages = [];
         $post = $_SERVER['REQUEST_METHOD'] === 'POST';
+        if ($post && Origin::foreign($_SERVER)) {
+            // Posted by another site's document: nothing is read, stored or taken.
+            http_response_code(403);
+            $refused = new Answer();
+            $refused->messages[] = Origin::REFUSAL;
+            echo self::render($refused, $room);
+            return;
+        }
         $unreadable = $post ? self::unreadable() : null;
         $in = $post && $unreadable === null ? self::postFields() : [];
         // The form's address carries the acknowledgement too, for a request
@@ -113,38 +121,62 @@ final class WebmailPage
     }
 
     /**
-     * The room's last address list, kept beside the database (or in the
+     * The rooms' last address lists, kept beside the database (or in the
      * temporary folder for a database server), for an answer the database
-     * cannot make. One file per room: a room never gets another's list.
+     * cannot make: one file for every room, so the folder does not grow with
+     * the rooms, holding the lists of the KEPT_ROOMS rooms written last.
      */
-    private static function namesFile(Settings $settings, Room $room): string
+    private static function namesFile(Settings $settings): string
     {
         $dsn = $settings->dsn();
-        $suffix = $room->isDefault() ? '' : '-' . $room->id; // the room's name is safe in a file name
         if (str_starts_with($dsn, 'sqlite:') && substr($dsn, 7) !== ':memory:') {
-            return substr($dsn, 7) . '.names' . $suffix;
+            return substr($dsn, 7) . '.names';
         }
-        return sys_get_temp_dir() . '/kurivo-names-' . substr(hash('sha256', $dsn), 0, 16) . $suffix;
+        return sys_get_temp_dir() . '/kurivo-names-' . substr(hash('sha256', $dsn), 0, 16);
+    }
+
+    /** How many rooms' lists the file keeps. */
+    private const KEPT_ROOMS = 100;
+
+    /** @return array<string, list<string>> room => names, as the file holds them */
+    private static function readNames(string $file): array
+    {
+        $all = json_decode((string) @file_get_contents($file), true);
+        return is_array($all) ? $all : [];
     }
 
     /** @param list<string> $names */
     private static function keepNames(Settings $settings, Room $room, array $names): void
     {
-        $file = self::namesFile($settings, $room);
-        $json = json_encode($names, JSON_UNESCAPED_UNICODE);
-        if ($json === false || @file_get_contents($file) === $json) {
+        $file = self::namesFile($settings);
+        if ((self::readNames($file)[$room->id] ?? null) === $names) {
             return;
         }
-        $tmp = $file . '.' . bin2hex(random_bytes(4));
-        if (@file_put_contents($tmp, $json) === false || !@rename($tmp, $file)) {
-            @unlink($tmp);
+        // Rooms written at the same moment must not drop each other's lists.
+        $lock = @fopen($file . '.lock', 'c');
+        if ($lock === false || !flock($lock, LOCK_EX)) {
+            return;
+        }
+        try {
+            $all = self::readNames($file);
+            unset($all[$room->id]);
+            $all[$room->id] = $names;
+            $all = array_slice($all, -self::KEPT_ROOMS, null, true);
+            $json = json_encode($all, JSON_UNESCAPED_UNICODE);
+            $tmp = $file . '.' . bin2hex(random_bytes(4));
+            if ($json === false || @file_put_contents($tmp, $json) === false || !@rename($tmp, $file)) {
+                @unlink($tmp);
+            }
+        } finally {
+            flock($lock, LOCK_UN);
+            fclose($lock);
         }
     }
 
     /** @return list<string> */
     private static function lastNames(Settings $settings, Room $room): array
     {
-        $names = json_decode((string) @file_get_contents(self::namesFile($settings, $room)), true);
+        $names = self::readNames(self::namesFile($settings))[$room->id] ?? null;
         return is_array($names) ? array_values(array_filter($names, 'is_string')) : [];
     }
 

@@ -54,7 +54,7 @@ final class WebmailPage
                 ? $webmail->handle($in, $address, time(), self::base())
                 : $webmail->handleUnreadable($unreadable, $ack, $address, time());
             array_push($answer->messages, ...$messages);
-            self::keepNames($settings, $room, $answer->names);
+            self::keepNames($settings, $room, $answer->names, $answer->namesKey);
         } catch (\Throwable $e) {
             error_log('kurivo: ' . $e);
             http_response_code(500);
@@ -127,17 +127,31 @@ final class WebmailPage
         return sys_get_temp_dir() . '/kurivo-names-' . substr(hash('sha256', $dsn), 0, 16) . $suffix;
     }
 
-    /** @param list<string> $names */
-    private static function keepNames(Settings $settings, Room $room, array $names): void
+    /**
+     * @param list<string> $names
+     * @param string $key the key the server keeps them under (Lessons::cachedNames): the same list
+     *        written once by this web server is not read back and compared at every poll
+     */
+    private static function keepNames(Settings $settings, Room $room, array $names, string $key = ''): void
     {
         $file = self::namesFile($settings, $room);
-        $json = json_encode($names, JSON_UNESCAPED_UNICODE);
-        if ($json === false || @file_get_contents($file) === $json) {
+        $kept = 'kurivo.kept.' . $file;
+        if ($key !== '' && apcu_fetch($kept) === $key) {
             return;
         }
-        $tmp = $file . '.' . bin2hex(random_bytes(4));
-        if (@file_put_contents($tmp, $json) === false || !@rename($tmp, $file)) {
-            @unlink($tmp);
+        $json = json_encode($names, JSON_UNESCAPED_UNICODE);
+        if ($json === false) {
+            return;
+        }
+        if (@file_get_contents($file) !== $json) {
+            $tmp = $file . '.' . bin2hex(random_bytes(4));
+            if (@file_put_contents($tmp, $json) === false || !@rename($tmp, $file)) {
+                @unlink($tmp);
+                return;
+            }
+        }
+        if ($key !== '') {
+            apcu_store($kept, $key, 3600);
         }
     }
 

@@ -107,17 +107,20 @@ final class Lessons
             return [self::names($db, $lessonId), ''];
         }
         $key = "kurivo.names.{$db->cacheKey}.$lessonId.$stamp.$version";
-        $names = apcu_fetch($key, $hit);
-        if ($hit && is_array($names)) {
-            return [$names, $key];
+        $kept = apcu_fetch($key, $hit);
+        // Kept as one text, a line a name (a name holds no line break): taken
+        // apart, it costs a third of an array's unserialising.
+        if ($hit && is_string($kept)) {
+            return [$kept === '' ? [] : explode("\n", $kept), $key];
         }
         $names = self::names($db, $lessonId);
-        if (!$keep) {
+        $text = implode("\n", $names);
+        if (!$keep || count($names) !== substr_count($text, "\n") + ($names === [] ? 0 : 1)) {
             return [$names, ''];
         }
         // A list read after a later change is still the newer one: a key
         // holds its version's names or newer ones, never older.
-        apcu_store($key, $names, 3600);
+        apcu_store($key, $text, 3600);
         return [$names, $key];
     }
 

@@ -174,6 +174,28 @@ final class WebmailPage
         return 'http://' . $host . $dir . '/';
     }
 
+    /**
+     * The address section as it stands in the page: for a list the server
+     * keeps (Answer::$namesKey), made once and kept beside it, since for a
+     * school's thousands of names escaping it costs more than the rest of a
+     * quiet poll. (Escaping the two sections apart gives the same text: the
+     * section ends in ASCII.)
+     *
+     * @param callable(string): string $h
+     */
+    private static function addressSectionHtml(Answer $answer, callable $h): string
+    {
+        if ($answer->namesKey === '') {
+            return $h(MailText::addressSection($answer->names));
+        }
+        $html = apcu_fetch($answer->namesKey . '.html');
+        if (!is_string($html)) {
+            $html = $h(MailText::addressSection($answer->names));
+            apcu_store($answer->namesKey . '.html', $html, 3600);
+        }
+        return $html;
+    }
+
     /** @param ?Room $room the room the form posts to again; null: the default room */
     public static function render(Answer $answer, ?Room $room = null): string
     {
@@ -195,7 +217,7 @@ final class WebmailPage
             . 'form{margin-top:8px}label{display:block;margin:2px 0}'
             . 'input[type=text],textarea{width:180px;font-size:12px}'
             . '</style></head><body>'
-            . '<span id="mailtext">' . $h($answer->text()) . '</span>'
+            . '<span id="mailtext">' . self::addressSectionHtml($answer, $h) . $h(MailText::records($answer->mails)) . '</span>'
             . $notes
             . '<form method="post" action="' . $h($action) . '" accept-charset="UTF-8" autocomplete="off">'
             . '<label>差出人 <input type="text" name="from" value=""></label>'

@@ -16,11 +16,16 @@ final class Furigana
     /** The room's switch in kurivo_teacher_room_flags. */
     public const FLAG = 'furigana';
 
+    /** The kanji (CJK ideographs and 々); PCRE's \p{Han} would also take the ideographic comma and brackets. */
+    public const KANJI = '\x{3400}-\x{4DBF}\x{4E00}-\x{9FFF}\x{F900}-\x{FAFF}\x{3005}';
+
     /** Elements whose text is no page text to annotate. */
     private const SKIP = ['title', 'script', 'style', 'textarea', 'option', 'ruby', 'rt', 'rp'];
 
     /** @var array<string, string>|null word => its HTML with ruby */
     private static ?array $words = null;
+    /** @var array<string, string> counter => its HTML with ruby, read so right after a digit */
+    private static array $counters = [];
     private static ?string $pattern = null;
 
     /** Whether the room's pages show ふりがな; off when the records cannot be read (the page goes on). */
@@ -61,13 +66,13 @@ final class Furigana
      */
     public static function entry(string $line): ?array
     {
-        $line = trim($line);
+        $line = ltrim(trim($line), '~');
         if ($line === '' || str_starts_with($line, '#')
             || !preg_match('/^(?:[^\[\]\s]+\[[^\[\]\s]+\]|[^\[\]\s]+)+$/u', $line) || !str_contains($line, '[')) {
             return null;
         }
         $plain = (string) preg_replace('/\[[^\]]*\]/u', '', $line);
-        $html = (string) preg_replace_callback('/(\p{Han}+|[^\[\]\p{Han}]+)\[([^\]]+)\]/u',
+        $html = (string) preg_replace_callback('/([' . self::KANJI . ']+|[^\[\]' . self::KANJI . ']+)\[([^\]]+)\]/u',
             static fn (array $m): string => '<ruby>' . $m[1] . '<rp>(</rp><rt>' . $m[2] . '</rt><rp>)</rp></ruby>', $line);
         return [$plain, $html];
     }
@@ -77,16 +82,31 @@ final class Furigana
     {
         if (self::$words === null) {
             self::$words = [];
+            self::$counters = [];
             foreach (file(self::file(), FILE_IGNORE_NEW_LINES) ?: [] as $line) {
                 $e = self::entry($line);
                 if ($e !== null) {
-                    self::$words[$e[0]] = $e[1];
+                    if (str_starts_with(trim($line), '~')) {
+                        self::$counters[$e[0]] = $e[1];
+                    } else {
+                        self::$words[$e[0]] = $e[1];
+                    }
                 }
             }
-            $keys = array_keys(self::$words);
-            usort($keys, static fn (string $a, string $b): int => mb_strlen($b) <=> mb_strlen($a) ?: strcmp($a, $b));
-            self::$pattern = $keys === [] ? null
-                : '/' . implode('|', array_map(static fn (string $k): string => preg_quote($k, '/'), $keys)) . '/u';
+            $alternatives = static function (array $words): string {
+                $keys = array_map('strval', array_keys($words));
+                usort($keys, static fn (string $a, string $b): int => mb_strlen($b) <=> mb_strlen($a) ?: strcmp($a, $b));
+                return implode('|', array_map(static fn (string $k): string => preg_quote($k, '/'), $keys));
+            };
+            // Right after a digit a counter comes first ("5人" ごにん); anywhere else the longest word.
+            $parts = [];
+            if (self::$counters !== []) {
+                $parts[] = '(?<=[0-9０-９])(?<c>' . $alternatives(self::$counters) . ')';
+            }
+            if (self::$words !== []) {
+                $parts[] = $alternatives(self::$words);
+            }
+            self::$pattern = $parts === [] ? null : '/' . implode('|', $parts) . '/u';
         }
         return self::$words;
     }
@@ -120,10 +140,11 @@ final class Furigana
                     }
                 }
                 $out .= $part;
-            } elseif ($skip !== [] || !preg_match('/\p{Han}/u', $part)) {
+            } elseif ($skip !== [] || !preg_match('/[' . self::KANJI . ']/u', $part)) {
                 $out .= $part;
             } else {
-                $out .= preg_replace_callback(self::$pattern, static fn (array $m): string => $words[$m[0]], $part);
+                $out .= preg_replace_callback(self::$pattern, static fn (array $m): string
+                    => ($m['c'] ?? '') !== '' ? self::$counters[$m[0]] : $words[$m[0]], $part);
             }
         }
         return $out;

@@ -17,6 +17,15 @@ namespace Kurivo;
  */
 final class Webmail
 {
+    /**
+     * The later mails of a teacher's series are stored with the time they are
+     * due and handed out from then on. A mail is handed out up to this long
+     * before its time, so that the clocks of several web nodes (or a request
+     * that took its time a moment before another stored a mail) never hold an
+     * ordinary mail back for a poll; a series' steps lie minutes apart.
+     */
+    public const SERIES_EARLY_SECONDS = 30;
+
     /** The room whose lesson this request belongs to: its phones, their mail and no other room's. */
     private readonly Room $room;
 
@@ -199,10 +208,11 @@ final class Webmail
         if (Teacher\Pause::holds($this->db, $this->room)) { return; } // the teacher paused all mail: it waits
 
         $rows = $this->db->all(
+            // A later mail of a teacher's series waits for its time (see SERIES_EARLY_SECONDS).
             'SELECT id, sender, subject, body, created_at FROM kurivo_mails
-             WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NULL
+             WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NULL AND created_at <= ?
              ORDER BY id LIMIT ' . max(1, $this->settings->int('mails_per_answer')),
-            [$lesson, $from]
+            [$lesson, $from, $now + self::SERIES_EARLY_SECONDS]
         );
         if ($rows === []) {
             return;

@@ -162,7 +162,8 @@ final class HttpTest extends TestCase
         $menu = $this->server->request('index.php')['body'];
         preg_match_all('~href="(lessons/[^"]+)"~', $menu, $m);
         $this->assertSame(['lessons/spam/index.php', 'lessons/oneclick/index.php', 'lessons/phishing/index.php',
-            'lessons/privacy/index.php', 'lessons/virus/index.php', 'lessons/chain/index.php'], $m[1]);
+            'lessons/privacy/index.php', 'lessons/virus/index.php', 'lessons/chain/index.php', 'lessons/stranger/index.php',
+            'lessons/job/index.php', 'lessons/parcel/index.php', 'lessons/game/index.php', 'lessons/rumor/index.php'], $m[1]);
         $seen = [];
         $queue = ['index.php'];
         while ($queue !== []) {

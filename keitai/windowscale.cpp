@@ -44,8 +44,7 @@ std::optional<qreal> FixedScale(const QStringList &arguments)
     // Beside url.txt's folder, not in it: one setting for the pupil's account
     // (or for every account of the PC under /etc/xdg), whichever folder the
     // phone starts in.
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("kurivo"),
-                             QStringLiteral("kurivo"));
+    const QSettings settings(QStringLiteral("kurivo"), QStringLiteral("kurivo"));
     const QVariant value = settings.value(QStringLiteral("scale"));
     if (value.isValid())
         return ParseScale(value.toString());

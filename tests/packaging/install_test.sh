@@ -100,7 +100,7 @@ step "a fresh Debian 12 root with the phone package and the older server, instal
 root=$(realpath -m "$work/root")
 mmdebstrap --quiet --mode=root --variant=apt \
   --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
-  --include="$phone_deb" --include="$older_deb" --include=xvfb,xauth,xdotool,x11-apps,systemd,systemd-sysv \
+  --include="$phone_deb" --include="$older_deb" --include=xvfb,xauth,xdotool,x11-apps,systemd,systemd-sysv,im-config,fcitx5-config-qt \
   --include="$(dpkg-deb -f "$phone_deb" Recommends | tr -d ' '),dbus-x11" \
   bookworm "$root" \
   "deb $mirror bookworm main" "deb $mirror bookworm-updates main" "deb $security bookworm-security main"
@@ -451,6 +451,22 @@ else
   grep -q '教室サーバーを起動しました.*systemctl stop kurivo-server' <<<"$journal" ||
     { echo "FAIL: no Japanese start line naming systemctl in the journal"; exit 1; }
   if grep -q 'Accepted\|GET /\|Ctrl+C' <<<"$journal"; then echo "FAIL: request lines or Ctrl+C in the journal"; exit 1; fi
+
+  # The guide's roll-out script on a PC without the phone package, its ssh
+  # and scp reaching into the container (its packages are all there already:
+  # the container has no network).
+  in_box apt-get purge -y -q kurivo >/dev/null
+  fake=$work/fake-ssh
+  mkdir -p "$fake"
+  printf '#!/bin/sh\n# scp -q -o BatchMode=yes FILE root@PC:PATH\ncp "$4" "%s/${5#*:}"\n' "$root" >"$fake/scp"
+  printf '#!/bin/sh\n# ssh -n -o BatchMode=yes root@PC COMMAND\nexec nsenter -t %s -a sh -c "$5"\n' "$leader" >"$fake/ssh"
+  chmod +x "$fake/scp" "$fake/ssh"
+  printf '# address name\n10.13.5.5 ROOM-PC07\n' >"$work/pcs.txt"
+  PATH=$fake:$PATH sh "$src/docs/roll-out.sh" "$phone_deb" 10.13.0.1:8080 "$work/pcs.txt" 2-1 ||
+    { echo "FAIL: the roll-out script"; exit 1; }
+  grep -qx 'http://10.13.0.1:8080/index.php?room=2-1' "$root/etc/kurivo/url.txt" &&
+    [ "$(in_box hostname)" = ROOM-PC07 ] && grep -q "^127.0.1.1[[:space:]]ROOM-PC07$" "$root/etc/hosts" ||
+    { echo "FAIL: after the roll-out: $(cat "$root/etc/kurivo/url.txt"), $(in_box hostname), $(grep 127.0.1.1 "$root/etc/hosts")"; exit 1; }
   stop_box
 fi
 trap - EXIT

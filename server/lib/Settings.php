@@ -25,12 +25,16 @@ final class Settings
         'max_body_length' => 2000,
         'max_waiting_mails' => 200,
         'max_sends_per_minute' => 30,
+        'max_name_notices' => 10,
+        'max_rooms_per_pc' => 3,
+        'max_names_per_pc' => 40,
         'timezone' => '',
         'spam_replies' => 'config/spam_replies.json',
         'teacher_senders' => '先生',
         'local_settings' => '',
         'port' => 8080,
         'log_requests' => false,
+        'teacher_name_words' => 'せんせ,センセ,担任,たんにん,校長,こうちょう,教頭,きょうとう,教師,きょうし,sensei,teacher',
     ];
 
     /** @param array<string, mixed> $values */

@@ -61,6 +61,23 @@ final class Store
             $options[PDO::ATTR_PERSISTENT] = 'inode ' . $inode;
         }
         $pdo = new PDO($dsn, $user === '' ? null : $user, $pass === '' ? null : $pass, $options);
+        if (str_starts_with($dsn, 'pgsql:')) {
+            try {
+                return self::prepared($pdo, $dsn, $user, $settings, $options);
+            } catch (PDOException $e) {
+                // A kept connection to a database server that has gone (stopped,
+                // or a standby promoted in its place) fails its first statement;
+                // PDO then sees it broken and connects anew, through the hosts
+                // of the DSN, so that this request is answered, not just the next.
+                $pdo = new PDO($dsn, $user === '' ? null : $user, $pass === '' ? null : $pass, $options);
+            }
+        }
+        return self::prepared($pdo, $dsn, $user, $settings, $options);
+    }
+
+    /** @param array<int, mixed> $options */
+    private static function prepared(PDO $pdo, string $dsn, string $user, Settings $settings, array $options = []): self
+    {
         $inode = str_starts_with($dsn, 'sqlite:') ? @fileinode(substr($dsn, 7)) : false;
         $store = new self($pdo, $dsn . "\n" . $user . "\n" . ($inode === false ? '' : $inode));
         if ($store->driver === 'sqlite') {

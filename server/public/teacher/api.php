@@ -33,6 +33,7 @@ try {
         'release' => $act->releaseName($field('name')),
         'spam' => $act->startSpam($field('name'), Http::base()),
         'pause' => $act->pause($field('on') === '1'),
+        'furigana' => $act->furigana($field('on') === '1'),
         default => throw new Refused('その操作はありません。'),
     };
     Http::json(200, ['ok' => true, 'message' => $message]);

@@ -3,6 +3,7 @@
 #include "accessiblenames.h"
 #include "browserengine.h"
 #include "errors.h"
+#include "keypad.h"
 #include "pixelfonts.h"
 #include "timage.h"
 #include "tlabel.h"
@@ -51,6 +52,7 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
     CreateStatusMarks();
     Connect();
     ConnectKeys();
+    Keypad = new TKeypad(this);
     setMouseTracking(true);
     for (QObject *child : children())
         if (child->isWidgetType())

@@ -27,6 +27,8 @@ class TWebBrowser;
 
 namespace keitai {
 
+class TKeypad;
+
 // Hit-test codes: a press on the caption drags the window.
 enum THitTest { HTCLIENT = 1, HTCAPTION = 2 };
 
@@ -70,6 +72,9 @@ public:
     QLabel *lblSignal = nullptr;
     // An envelope in the status bar from the arrival of mail until the inbox is opened.
     QLabel *lblNewMail = nullptr;
+
+    // The number pad and the call key (keypad.cpp).
+    TKeypad *Keypad = nullptr;
 
     // Start-up: throws at the failing step, the earlier steps staying done.
     void FormCreate();

@@ -294,7 +294,7 @@ final class Webmail
      *
      * @return array{subject: string, body: string}
      */
-    private static function notice(string $subject, string $why, string $advice, string $to = ''): array
+    public static function notice(string $subject, string $why, string $advice, string $to = ''): array
     {
         $quoted = mb_strlen($subject) > 30 ? mb_substr($subject, 0, 30) . '…' : $subject;
         $lines = ['あなたが送ったメールは、相手に届いていません。', ''];

@@ -39,6 +39,6 @@ try {
 } catch (Refused $e) {
     Http::json(400, ['ok' => false, 'error' => $e->getMessage()]);
 } catch (\Throwable $e) {
-    error_log('kurivo teacher: ' . $e);
-    Http::json(500, ['ok' => false, 'error' => 'サーバーでエラーが起きました：' . $e->getMessage()]);
+    // What failed and what to do, in Japanese; the exception's own text only in the log.
+    Http::failed(Http::JSON, $e);
 }

@@ -71,6 +71,12 @@
         return r.json();
       })
       .then(function (j) {
+        if (!j.ok) {
+          // The server says what failed (the database, say); the last state stays on screen.
+          $('conn').textContent = j.error || 'サーバーにつながりません';
+          $('conn').classList.add('bad');
+          return;
+        }
         state = j;
         $('conn').textContent = '更新 ' + new Date().toLocaleTimeString('ja-JP');
         $('conn').classList.remove('bad');

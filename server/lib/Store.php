@@ -195,6 +195,16 @@ final class Store
         }
     }
 
+    /**
+     * " FOR UPDATE" for a SELECT whose rows another transaction must not
+     * change or take until this one ends (a database server); '' for
+     * SQLite, whose BEGIN IMMEDIATE lets one writer in at a time already.
+     */
+    public function forUpdate(): string
+    {
+        return $this->driver === 'sqlite' ? '' : ' FOR UPDATE';
+    }
+
     /** @param list<mixed> $params */
     public function run(string $sql, array $params = []): \PDOStatement
     {

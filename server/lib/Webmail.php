@@ -167,10 +167,13 @@ final class Webmail
         SpamReplies::deliverDue($this->db, $lesson, $from, $polls, $now);
         if (Teacher\Pause::holds($this->db, $this->room)) { return; } // the teacher paused all mail: it waits
 
+        // Locked until the answer's list is kept: the teacher's withdrawal of
+        // one of them waits, then sees it listed (or it went first, and the
+        // mail is not here).
         $rows = $this->db->all(
             'SELECT id, sender, subject, body, created_at FROM kurivo_mails
              WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NULL
-             ORDER BY id LIMIT ' . max(1, $this->settings->int('mails_per_answer')),
+             ORDER BY id LIMIT ' . max(1, $this->settings->int('mails_per_answer')) . $this->db->forUpdate(),
             [$lesson, $from]
         );
         if ($rows === []) {

@@ -79,9 +79,11 @@ final class Actions
     public function withdraw(int $mail): string
     {
         return $this->db->transaction(function () use ($mail): string {
+            // The mail's row is locked first: a poll listing it at this moment
+            // either has kept its list (seen below) or waits and finds it gone.
             $row = $this->db->one(
-                'SELECT m.delivered_at, (SELECT COUNT(*) FROM kurivo_listed l WHERE l.mail_id = m.id) AS listed
-                 FROM kurivo_mails m WHERE m.id = ? AND m.lesson_id = ?', [$mail, $this->lessonId()]
+                'SELECT delivered_at FROM kurivo_mails WHERE id = ? AND lesson_id = ?' . $this->db->forUpdate(),
+                [$mail, $this->lessonId()]
             );
             if ($row === null) {
                 throw new Refused('そのメールはこの授業にありません。');
@@ -89,7 +91,7 @@ final class Actions
             if ($row['delivered_at'] !== null) {
                 throw new Refused('そのメールはもう届いています。取り消せません。');
             }
-            if ((int) $row['listed'] > 0) {
+            if ($this->db->one('SELECT 1 AS x FROM kurivo_listed WHERE mail_id = ?', [$mail]) !== null) {
                 throw new Refused('そのメールは携帯に送り出し中で、もう表示されたかもしれません。取り消せません。');
             }
             $this->db->run('DELETE FROM kurivo_mails WHERE id = ? AND delivered_at IS NULL', [$mail]);

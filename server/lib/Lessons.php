@@ -82,6 +82,12 @@ final class Lessons
         return $gone > 0;
     }
 
+    /** Whether the teacher barred this PC (address) for the lesson. */
+    public static function barred(Store $db, int $lessonId, string $address): bool
+    {
+        return $db->one('SELECT 1 AS x FROM kurivo_barred WHERE lesson_id = ? AND address = ?', [$lessonId, $address]) !== null;
+    }
+
     /** @return list<string> the names of the lesson, in the address list's order (PC2 before PC10) */
     public static function names(Store $db, int $lessonId): array
     {

@@ -265,7 +265,7 @@ final class Store
         try {
             // The newest table and the newest column: a database made by an
             // older version is brought up to date.
-            $this->pdo->query("SELECT 1 FROM kurivo_refused, kurivo_lessons WHERE 1 = 0 AND kurivo_lessons.room = ''");
+            $this->pdo->query("SELECT 1 FROM kurivo_barred, kurivo_lessons WHERE 1 = 0 AND kurivo_lessons.room = ''");
             return true;
         } catch (PDOException) {
             return false; // first use: the tables are made next
@@ -391,6 +391,13 @@ final class Store
                 created_at BIGINT NOT NULL,
                 PRIMARY KEY (lesson_id, address, name)
             )$tail",
+            // The PCs the teacher barred for the lesson: their requests change nothing.
+            "CREATE TABLE IF NOT EXISTS kurivo_barred (
+                lesson_id BIGINT NOT NULL,
+                address $name NOT NULL,
+                created_at BIGINT NOT NULL,
+                PRIMARY KEY (lesson_id, address)
+            )$tail",
         ];
         $indexes = [
             // a room's newest lesson, asked for by every poll
@@ -407,6 +414,6 @@ final class Store
         }
         // The probe table last, so that a half-made schema (or one from an
         // older version) is completed next time.
-        return [$tables[0], $tables[1], $tables[2], $tables[4], $tables[3], self::UPGRADE, ...$indexes, $tables[5]];
+        return [$tables[0], $tables[1], $tables[2], $tables[4], $tables[3], self::UPGRADE, ...$indexes, $tables[5], $tables[6]];
     }
 }

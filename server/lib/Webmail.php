@@ -49,15 +49,21 @@ final class Webmail
         }
         return $this->db->transaction(function () use ($from, $to, $subject, $body, $ack, $address, $now, $base): Answer {
             $answer = new Answer();
+            $running = Lessons::running($this->db, $now, $this->settings, $this->room);
+            if ($running !== null && Lessons::barred($this->db, $running, $address)) {
+                // Barred by the teacher: the PC is answered, and nothing of it is kept.
+                $answer->messages[] = 'このパソコンは、先生がこの授業で止めています。先生に知らせてください。';
+                $answer->names = Lessons::names($this->db, $running);
+                return $answer;
+            }
             $problem = $from === '' ? ($to !== '' ? '差出人がないため、メールは送っていません。' : null) : $this->senderProblem($from);
-            if ($from === '' || $problem !== null || ($problem = $this->roomsFull($address, $now)) !== null) {
+            if ($from === '' || $problem !== null || ($running === null && ($problem = $this->roomsFull($address, $now)) !== null)) {
                 // Nothing to keep: such a request starts no lesson (a page load, or
                 // one PC knocking at room after room, would leave one behind each time).
                 if ($problem !== null) {
                     $answer->messages[] = $problem;
                 }
-                $lesson = Lessons::running($this->db, $now, $this->settings, $this->room);
-                $answer->names = $lesson === null ? [] : Lessons::names($this->db, $lesson);
+                $answer->names = $running === null ? [] : Lessons::names($this->db, $running);
                 return $answer;
             }
             $lesson = Lessons::current($this->db, $now, $this->settings, $this->room);
@@ -84,8 +90,9 @@ final class Webmail
     public function handleUnreadable(string $reason, string $ack, string $address, int $now): Answer
     {
         return $this->db->transaction(function () use ($reason, $ack, $address, $now): Answer {
-            $lesson = Lessons::current($this->db, $now, $this->settings, $this->room);
-            $held = $this->settings->bool('bind_sender')
+            // Only a running lesson: a request that cannot be read starts none.
+            $lesson = Lessons::running($this->db, $now, $this->settings, $this->room);
+            $held = $lesson !== null && $this->settings->bool('bind_sender')
                 ? $this->db->all('SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ?', [$lesson, $address])
                 : [];
             $answer = new Answer();
@@ -102,7 +109,7 @@ final class Webmail
                     + $notice;
                 $answer->ack = $ack;
             }
-            $answer->names = Lessons::names($this->db, $lesson);
+            $answer->names = $lesson === null ? [] : Lessons::names($this->db, $lesson);
             return $answer;
         });
     }
@@ -340,13 +347,12 @@ final class Webmail
      * Why this PC may not start the room's lesson, or null: it is in the
      * running lessons of max_rooms_per_pc other rooms already (holds a name
      * there, or was refused one), so that one PC cannot open room after room.
-     * Only asked when the room has no running lesson: joining one adds a
-     * room to nobody's list.
+     * Asked only when the room has no running lesson (joining one opens no room).
      */
     private function roomsFull(string $address, int $now): ?string
     {
         $max = $this->settings->int('max_rooms_per_pc');
-        if ($max <= 0 || Lessons::running($this->db, $now, $this->settings, $this->room) !== null) {
+        if ($max <= 0) {
             return null;
         }
         // Two rooms opened by one PC at the same moment are counted one after the other.

@@ -117,6 +117,70 @@ final class Actions
         });
     }
 
+    /**
+     * Gives a name to the PC the teacher chooses (one refused under it, as
+     * the class view lists them): whoever held it loses it, the mail waiting
+     * for the name stays with it.
+     */
+    public function giveName(string $name, string $address): string
+    {
+        return $this->db->transaction(function () use ($name, $address): string {
+            $lesson = $this->lessonId();
+            // As a PC claiming a name: one after the other (Webmail::claim).
+            $this->db->lock('names:' . $lesson);
+            if ($address === '' || \Kurivo\Lessons::barred($this->db, $lesson, $address)) {
+                throw new Refused("パソコン {$address} は止めてあります。先に止めるのをやめてください。");
+            }
+            if ($this->db->one('SELECT 1 AS x FROM kurivo_refused WHERE lesson_id = ? AND address = ? AND name = ?',
+                    [$lesson, $address, $name]) === null) {
+                throw new Refused("パソコン {$address} は「{$name}」を使おうとしていません。");
+            }
+            $own = $this->db->one('SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ? AND name <> ?',
+                [$lesson, $address, $name]);
+            if ($own !== null && $this->settings->bool('bind_sender')) {
+                throw new Refused("パソコン {$address} は「{$own['name']}」を使っています。先にその名前を解放してください。");
+            }
+            $this->db->run('DELETE FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$lesson, $name]);
+            $this->db->run('DELETE FROM kurivo_refused WHERE lesson_id = ? AND address = ? AND name = ?', [$lesson, $address, $name]);
+            $this->db->run(
+                'INSERT INTO kurivo_phones (lesson_id, name, address, polls, first_seen, last_seen) VALUES (?, ?, ?, 0, ?, ?)',
+                [$lesson, $name, $address, $this->now, $this->now]
+            );
+            return "「{$name}」をパソコン {$address} に渡しました。";
+        });
+    }
+
+    /**
+     * Bars a PC (address) for the lesson: it loses its names, and its
+     * requests change nothing (no name, no mail, no step) until the lesson
+     * ends or the teacher lifts it.
+     */
+    public function bar(string $address, bool $on = true): string
+    {
+        return $this->db->transaction(function () use ($address, $on): string {
+            $lesson = $this->lessonId();
+            $this->db->lock('names:' . $lesson);
+            if (!$on) {
+                $this->db->run('DELETE FROM kurivo_barred WHERE lesson_id = ? AND address = ?', [$lesson, $address]);
+                return "パソコン {$address} を止めるのをやめました。";
+            }
+            if ($address === '' || mb_strlen($address) > 64) {
+                throw new Refused('止めるパソコンのアドレスがありません。');
+            }
+            if (!\Kurivo\Lessons::barred($this->db, $lesson, $address)) {
+                $this->db->run('INSERT INTO kurivo_barred (lesson_id, address, created_at) VALUES (?, ?, ?)',
+                    [$lesson, $address, $this->now]);
+            }
+            $names = array_map('strval', $this->db->run('SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ?',
+                [$lesson, $address])->fetchAll(\PDO::FETCH_COLUMN));
+            foreach ($names as $n) {
+                Lesson::releaseName($this->db, $lesson, $n);
+            }
+            return "パソコン {$address} をこの授業のあいだ止めました。" . ($names === [] ? ''
+                : '名前「' . implode('」「', $names) . '」は空きました。');
+        });
+    }
+
     /** Starts the spam lesson's replies for a phone, as if it had sent the registration mail. */
     public function startSpam(string $name, string $base): string
     {

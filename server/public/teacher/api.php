@@ -33,6 +33,8 @@ try {
         'release' => $act->releaseName($field('name')),
         'spam' => $act->startSpam($field('name'), Http::base()),
         'pause' => $act->pause($field('on') === '1'),
+        'give_name' => $act->giveName($field('name'), $field('address')),
+        'bar' => $act->bar($field('address'), $field('on') !== '0'),
         default => throw new Refused('その操作はありません。'),
     };
     Http::json(200, ['ok' => true, 'message' => $message]);

@@ -173,9 +173,10 @@ final class Actions
             }
             $names = array_map('strval', $this->db->run('SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ?',
                 [$lesson, $address])->fetchAll(\PDO::FETCH_COLUMN));
-            foreach ($names as $n) {
-                Lesson::releaseName($this->db, $lesson, $n);
-            }
+            // Its names are free; the PCs refused under them stay listed, so the
+            // teacher can give the name at once (or the PC takes it at its next poll).
+            $this->db->run('DELETE FROM kurivo_phones WHERE lesson_id = ? AND address = ?', [$lesson, $address]);
+            $this->db->run('DELETE FROM kurivo_refused WHERE lesson_id = ? AND address = ?', [$lesson, $address]);
             return "パソコン {$address} をこの授業のあいだ止めました。" . ($names === [] ? ''
                 : '名前「' . implode('」「', $names) . '」は空きました。');
         });

@@ -197,6 +197,13 @@ $link = static fn (string $url): string => Http::h($http->link($url));
     <h2>携帯ごとの操作</h2>
     <table class="ops"><thead><tr><th>名前</th><th>パソコン</th><th></th><th></th></tr></thead><tbody id="ops"></tbody></table>
   </div>
+  <div class="panel">
+    <h2>名前を使えなかったパソコン</h2>
+    <span class="hint">ほかのパソコンが使っている名前を使おうとしたパソコンです。名前を正しいパソコンに渡したり、いたずらをするパソコンをこの授業のあいだ止めたりできます（止めたパソコンからは、名前もメールも記録も受けつけません）。</span>
+    <table class="ops"><thead><tr><th>名前</th><th>使おうとしたパソコン</th><th>いま使っているパソコン</th><th></th><th></th></tr></thead><tbody id="refused"></tbody></table>
+    <p id="norefused" class="empty" hidden>ありません。</p>
+    <table class="ops"><thead><tr><th>止めているパソコン</th><th>止めた時刻</th><th></th></tr></thead><tbody id="barred"></tbody></table>
+  </div>
 </section>
 <script src="teacher.js"></script>
 </body></html>

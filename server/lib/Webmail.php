@@ -17,6 +17,15 @@ namespace Kurivo;
  */
 final class Webmail
 {
+    /**
+     * The later mails of a teacher's series are stored with the time they are
+     * due and handed out from then on. A mail is handed out up to this long
+     * before its time, so that the clocks of several web nodes (or a request
+     * that took its time a moment before another stored a mail) never hold an
+     * ordinary mail back for a poll; a series' steps lie minutes apart.
+     */
+    public const SERIES_EARLY_SECONDS = 30;
+
     /** The room whose lesson this request belongs to: its phones, their mail and no other room's. */
     private readonly Room $room;
 
@@ -48,12 +57,13 @@ final class Webmail
             return $quiet;
         }
         return $this->db->transaction(function () use ($from, $to, $subject, $body, $ack, $address, $now, $base): Answer {
+            $this->namesChanged = false; // a retried transaction starts again
             $answer = new Answer();
             $running = Lessons::running($this->db, $now, $this->settings, $this->room);
             if ($running !== null && Lessons::barred($this->db, $running, $address)) {
                 // Barred by the teacher: the PC is answered, and nothing of it is kept.
                 $answer->messages[] = 'このパソコンは、先生がこの授業で止めています。先生に知らせてください。';
-                $answer->names = Lessons::names($this->db, $running);
+                $this->listNames($answer, $running);
                 return $answer;
             }
             $problem = $from === '' ? ($to !== '' ? '差出人がないため、メールは送っていません。' : null) : $this->senderProblem($from);
@@ -63,7 +73,9 @@ final class Webmail
                 if ($problem !== null) {
                     $answer->messages[] = $problem;
                 }
-                $answer->names = $running === null ? [] : Lessons::names($this->db, $running);
+                if ($running !== null) {
+                    $this->listNames($answer, $running);
+                }
                 return $answer;
             }
             $lesson = Lessons::current($this->db, $now, $this->settings, $this->room);
@@ -77,7 +89,7 @@ final class Webmail
                 $this->serve($answer, $lesson, $from, $to, $subject, $body, $ack, $now, $base);
             }
 
-            $answer->names = Lessons::names($this->db, $lesson);
+            $this->listNames($answer, $lesson);
             return $answer;
         });
     }
@@ -90,6 +102,7 @@ final class Webmail
     public function handleUnreadable(string $reason, string $ack, string $address, int $now): Answer
     {
         return $this->db->transaction(function () use ($reason, $ack, $address, $now): Answer {
+            $this->namesChanged = false;
             // Only a running lesson: a request that cannot be read starts none.
             $lesson = Lessons::running($this->db, $now, $this->settings, $this->room);
             $held = $lesson !== null && $this->settings->bool('bind_sender')
@@ -109,9 +122,24 @@ final class Webmail
                     + $notice;
                 $answer->ack = $ack;
             }
-            $answer->names = $lesson === null ? [] : Lessons::names($this->db, $lesson);
+            if ($lesson === null) {
+                $answer->names = [];
+            } else {
+                $this->listNames($answer, $lesson);
+            }
             return $answer;
         });
+    }
+
+    /** Set by claim() when this request's transaction added a name. */
+    private bool $namesChanged = false;
+
+    /** The lesson's names into the answer, from the list the server keeps while they stay the same. */
+    private function listNames(Answer $answer, int $lesson): void
+    {
+        $row = $this->db->one('SELECT started_at, names_version FROM kurivo_lessons WHERE id = ?', [$lesson]);
+        [$answer->names, $answer->namesKey] = Lessons::cachedNames($this->db, $lesson, (string) ($row['started_at'] ?? ''),
+            (int) ($row['names_version'] ?? 0), !$this->namesChanged);
     }
 
     /**
@@ -128,30 +156,48 @@ final class Webmail
         if ($this->senderProblem($from) !== null) {
             return null;
         }
-        $fresh = min(Lessons::KEEP_ALIVE_SECONDS, max(1, $this->settings->int('lesson_idle_minutes')) * 30);
         // The room's lesson (as Lessons::latest), the phone in it and whether
         // anything waits for it, in one statement (one round trip to a database server).
         $phone = $this->db->one(
-            'SELECT l.id, l.last_seen AS lesson_seen, p.address, p.last_seen,
+            'SELECT l.id, l.started_at, l.names_version, l.last_seen AS lesson_seen, p.address, p.last_seen,
                     EXISTS (SELECT 1 FROM kurivo_mails m
                             WHERE m.lesson_id = p.lesson_id AND m.recipient = p.name AND m.delivered_at IS NULL) AS mail,
                     EXISTS (SELECT 1 FROM kurivo_spam s WHERE s.lesson_id = p.lesson_id AND s.phone = p.name AND s.sent = 0) AS spam
-             FROM (SELECT id, last_seen FROM kurivo_lessons WHERE room = ? ORDER BY id DESC LIMIT 1) l
+             FROM (SELECT id, started_at, names_version, last_seen FROM kurivo_lessons WHERE room = ? ORDER BY id DESC LIMIT 1) l
              LEFT JOIN kurivo_phones p ON p.lesson_id = l.id AND p.name = ?',
             [$this->room->id, $from]
         );
-        if ($phone === null || $now - (int) $phone['lesson_seen'] >= $fresh) {
+        if ($phone === null) {
             return null;
         }
         $id = (int) $phone['id'];
+        $fresh = $this->keepAliveAfter($id, $from);
+        if ($now - (int) $phone['lesson_seen'] >= $fresh) {
+            return null;
+        }
         if ($phone['last_seen'] === null || $now - (int) $phone['last_seen'] >= $fresh
             || ($this->settings->bool('bind_sender') && $phone['address'] !== $address)
             || (bool) $phone['mail'] || (bool) $phone['spam']) {
             return null;
         }
         $answer = new Answer();
-        $answer->names = Lessons::names($this->db, $id);
+        [$answer->names, $answer->namesKey] = Lessons::cachedNames($this->db, $id, (string) $phone['started_at'],
+            (int) $phone['names_version']);
         return $answer;
+    }
+
+    /**
+     * How old this phone's keep-alive (and the lesson's, as this phone sees
+     * it) may grow before a poll writes it again: between half and all of
+     * Lessons::KEEP_ALIVE_SECONDS, fixed for each name of a lesson. Phones
+     * that first polled in the same second would otherwise all write in the
+     * same second a minute later, one after the other on SQLite.
+     */
+    public function keepAliveAfter(int $lesson, string $name): int
+    {
+        $fresh = min(Lessons::KEEP_ALIVE_SECONDS, max(1, $this->settings->int('lesson_idle_minutes')) * 30);
+        $spread = intdiv($fresh, 2);
+        return $fresh - crc32($lesson . "\n" . $name) % ($spread + 1);
     }
 
     private function serve(Answer $answer, int $lesson, string $from, string $to, string $subject,
@@ -178,10 +224,11 @@ final class Webmail
         // one of them waits, then sees it listed (or it went first, and the
         // mail is not here).
         $rows = $this->db->all(
+            // A later mail of a teacher's series waits for its time (see SERIES_EARLY_SECONDS).
             'SELECT id, sender, subject, body, created_at FROM kurivo_mails
-             WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NULL
+             WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NULL AND created_at <= ?
              ORDER BY id LIMIT ' . max(1, $this->settings->int('mails_per_answer')) . $this->db->forUpdate(),
-            [$lesson, $from]
+            [$lesson, $from, $now + self::SERIES_EARLY_SECONDS]
         );
         if ($rows === []) {
             return;
@@ -481,6 +528,8 @@ final class Webmail
              VALUES (?, ?, ?, 0, ?, ?)',
             [$lesson, $name, $address, $now, $now]
         );
+        Lessons::namesChanged($this->db, $lesson);
+        $this->namesChanged = true;
         return null;
     }
 

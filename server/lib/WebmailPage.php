@@ -62,7 +62,7 @@ final class WebmailPage
                 ? $webmail->handle($in, $address, time(), self::base())
                 : $webmail->handleUnreadable($unreadable, $ack, $address, time());
             array_push($answer->messages, ...$messages);
-            self::keepNames($settings, $room, $answer->names);
+            self::keepNames($settings, $room, $answer->names, $answer->namesKey);
         } catch (\Throwable $e) {
             error_log('kurivo: ' . $e);
             http_response_code(500);
@@ -157,11 +157,22 @@ final class WebmailPage
         return is_array($all) ? $all : [];
     }
 
-    /** @param list<string> $names */
-    private static function keepNames(Settings $settings, Room $room, array $names): void
+    /**
+     * @param list<string> $names
+     * @param string $key the key the server keeps them under (Lessons::cachedNames): the same list
+     *        written once by this web server is not read back and compared at every poll
+     */
+    private static function keepNames(Settings $settings, Room $room, array $names, string $key = ''): void
     {
         $file = self::namesFile($settings);
+        $kept = 'kurivo.kept.' . $file . '#' . $room->id;
+        if ($key !== '' && apcu_fetch($kept) === $key) {
+            return;
+        }
         if ((self::readNames($file)[$room->id] ?? null) === $names) {
+            if ($key !== '') {
+                apcu_store($kept, $key, 3600);
+            }
             return;
         }
         // Rooms written at the same moment must not drop each other's lists.
@@ -204,6 +215,28 @@ final class WebmailPage
         return 'http://' . $host . $dir . '/';
     }
 
+    /**
+     * The address section as it stands in the page: for a list the server
+     * keeps (Answer::$namesKey), made once and kept beside it, since for a
+     * school's thousands of names escaping it costs more than the rest of a
+     * quiet poll. (Escaping the two sections apart gives the same text: the
+     * section ends in ASCII.)
+     *
+     * @param callable(string): string $h
+     */
+    private static function addressSectionHtml(Answer $answer, callable $h): string
+    {
+        if ($answer->namesKey === '') {
+            return $h(MailText::addressSection($answer->names));
+        }
+        $html = apcu_fetch($answer->namesKey . '.html');
+        if (!is_string($html)) {
+            $html = $h(MailText::addressSection($answer->names));
+            apcu_store($answer->namesKey . '.html', $html, 3600);
+        }
+        return $html;
+    }
+
     /** @param ?Room $room the room the form posts to again; null: the default room */
     public static function render(Answer $answer, ?Room $room = null): string
     {
@@ -225,7 +258,7 @@ final class WebmailPage
             . 'form{margin-top:8px}label{display:block;margin:2px 0}'
             . 'input[type=text],textarea{width:180px;font-size:12px}'
             . '</style></head><body>'
-            . '<span id="mailtext">' . $h($answer->text()) . '</span>'
+            . '<span id="mailtext">' . self::addressSectionHtml($answer, $h) . $h(MailText::records($answer->mails)) . '</span>'
             . $notes
             . '<form method="post" action="' . $h($action) . '" accept-charset="UTF-8" autocomplete="off">'
             . '<label>差出人 <input type="text" name="from" value=""></label>'

@@ -56,11 +56,7 @@ final class Recorder
         if ($lesson === null || \Kurivo\Lessons::barred($db, $lesson['id'], $address)) {
             return false;
         }
-        $row = $db->one(
-            'SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ? ORDER BY last_seen DESC LIMIT 1',
-            [$lesson['id'], $address]
-        );
-        $phone = $row === null ? '' : (string) $row['name'];
+        $phone = self::phoneOf($db, $lesson['id'], $address);
         // A page reloaded again and again is one step: once per page and phone
         // in REPEAT_SECONDS, and at most MAX_PER_PC steps of a PC in a lesson.
         $mine = $db->one(
@@ -81,6 +77,40 @@ final class Recorder
              json_encode(self::safeDetail($detail), JSON_UNESCAPED_UNICODE | JSON_THROW_ON_ERROR), $now, $seen]
         );
         return true;
+    }
+
+    /** The name the PC of $address uses in the lesson, '' when it has none yet. */
+    public static function phoneOf(Store $db, int $lesson, string $address): string
+    {
+        $row = $db->one(
+            'SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ? ORDER BY last_seen DESC LIMIT 1',
+            [$lesson, $address]
+        );
+        return $row === null ? '' : (string) $row['name'];
+    }
+
+    /**
+     * How many pupils (phones, or PCs without a name yet) of the room's newest
+     * lesson have reached a step, for a page that shows the class its own
+     * count; 0 when the records cannot be read.
+     */
+    public static function pupilsAt(string $kind, Room $room): int
+    {
+        try {
+            $db = Store::open(Settings::load());
+            $lesson = Lesson::latest($db, $room);
+            if ($lesson === null || !Schema::exists($db)) {
+                return 0;
+            }
+            $who = [];
+            foreach ($db->all('SELECT phone, address FROM kurivo_events WHERE lesson_id = ? AND kind = ?', [$lesson['id'], $kind]) as $r) {
+                $who[Classroom::who((string) $r['phone'], (string) $r['address'])] = true;
+            }
+            return count($who);
+        } catch (\Throwable $e) {
+            error_log('kurivo: the class count could not be read: ' . $e->getMessage());
+            return 0;
+        }
     }
 
     /**

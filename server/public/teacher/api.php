@@ -35,6 +35,7 @@ try {
         'pause' => $act->pause($field('on') === '1'),
         'give_name' => $act->giveName($field('name'), $field('address')),
         'bar' => $act->bar($field('address'), $field('on') !== '0'),
+        'furigana' => $act->furigana($field('on') === '1'),
         default => throw new Refused('その操作はありません。'),
     };
     Http::json(200, ['ok' => true, 'message' => $message]);

@@ -194,6 +194,11 @@ $link = static fn (string $url): string => Http::h($http->link($url));
     <span class="hint">話し合いのあいだ、この教室の携帯にメールが届かないようにします。送られたメールは再開すると届きます。ほかの教室はそのままです。</span>
   </div>
   <div class="panel">
+    <h2>ふりがな</h2>
+    <button type="button" id="furigana">教材ページにふりがなをつける</button>
+    <span class="hint">この教室の教材ページの漢字に、読みがなをつけます（小学生のクラスに）。ほかの教室はそのままです。</span>
+  </div>
+  <div class="panel">
     <h2>携帯ごとの操作</h2>
     <table class="ops"><thead><tr><th>名前</th><th>パソコン</th><th></th><th></th></tr></thead><tbody id="ops"></tbody></table>
   </div>

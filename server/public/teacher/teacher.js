@@ -94,6 +94,7 @@
                                            : 'まだ授業がありません';
     $('paused').hidden = !state.paused;
     $('pause').textContent = state.paused ? 'この教室のメールを再開する' : 'この教室のメールを一時停止する';
+    $('furigana').textContent = state.furigana ? '教材ページのふりがなを消す' : '教材ページにふりがなをつける';
     drawRooms();
     drawTiles();
     drawTimeline();
@@ -266,7 +267,11 @@
     if (!s) { return; }
     $('s-sender').value = s.sender;
     $('s-subject').textContent = s.subject;
-    $('s-body').textContent = s.body;
+    // A series shows its later mails too, each with its delay.
+    $('s-body').textContent = s.body + (s.follow_ups || []).map(function (f) {
+      var m = Math.floor(f.after_seconds / 60), sec = f.after_seconds % 60;
+      return '\n\n――― ' + (m ? m + '分' : '') + (sec || !m ? sec + '秒' : '') + '後 ―――\n【' + f.subject + '】\n' + f.body;
+    }).join('');
   }
   $('s-id').addEventListener('change', preview);
   $('scenario').addEventListener('submit', function (ev) {
@@ -415,6 +420,7 @@
     }
   });
   $('pause').addEventListener('click', function () { act({ action: 'pause', on: state && state.paused ? '0' : '1' }); });
+  $('furigana').addEventListener('click', function () { act({ action: 'furigana', on: state && state.furigana ? '0' : '1' }); });
 
   refresh();
   setInterval(refresh, REFRESH_MS);

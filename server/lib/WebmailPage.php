@@ -73,7 +73,19 @@ final class WebmailPage
             $answer = new Answer();
             $answer->ack = self::token($ack);
             $answer->names = $settings === null ? [] : self::lastNames($settings, $room);
-            $answer->messages[] = 'サーバーでエラーが起きました。先生に知らせてください。';
+            $to = (string) ($in['to'] ?? '');
+            if ($to === '' && $unreadable === null) {
+                $answer->messages[] = 'サーバーでエラーが起きました。先生に知らせてください。';
+            } else {
+                // The phone says "sent" whatever the page says: the mail it
+                // could not keep comes back at once, in this answer only.
+                [$what] = Failure::describe($e);
+                $answer->messages[] = "サーバーでエラーが起きたため（{$what}）、メールは送っていません。先生に知らせてください。";
+                $zone = $settings?->timezone() ?? new \DateTimeZone(date_default_timezone_get());
+                $answer->mails[] = ['sender' => Names::SYSTEM, 'date' => MailText::date(time(), $zone)]
+                    + Webmail::notice(MailText::clean((string) ($in['subject'] ?? '')), "サーバーでエラーが起きました（{$what}）。",
+                        'しばらくしてから、もう一度送ってください。先生に知らせてください。', $to);
+            }
         }
         echo self::render($answer, $room);
     }

@@ -3,6 +3,7 @@
 #include "accessiblenames.h"
 #include "browserengine.h"
 #include "errors.h"
+#include "keypad.h"
 #include "phonedialog.h"
 #include "pixelfonts.h"
 #include "timage.h"
@@ -52,6 +53,7 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
     CreateStatusMarks();
     Connect();
     ConnectKeys();
+    Keypad = new TKeypad(this);
     setMouseTracking(true);
     for (QObject *child : children())
         if (child->isWidgetType())
@@ -101,7 +103,12 @@ void TForm1::paintEvent(QPaintEvent *)
 {
     // The form's own colour, painted rather than set in the palette, which
     // every control would inherit and draw its frame in.
-    const QColor c = ColorFromName(m_color);
+    QColor c = ColorFromName(m_color);
+    // On a scaled screen the window's outline, rounded to device pixels,
+    // takes in a few pixels along the curves that no picture paints; they
+    // show the dark edge the skins outline the phone with, not the key colour.
+    if (c.isValid() && devicePixelRatioF() != 1)
+        c = QColor(38, 40, 46);
     if (c.isValid())
         QPainter(this).fillRect(rect(), c);
 }

@@ -31,6 +31,8 @@ class TWebBrowser;
 
 namespace keitai {
 
+class TKeypad;
+
 // Hit-test codes: a press on the caption drags the window.
 enum THitTest { HTCLIENT = 1, HTCAPTION = 2 };
 
@@ -81,6 +83,9 @@ public:
     void AskOnPhone(const TDialogSpec &spec, std::function<void(bool accepted)> answer = {});
     // An envelope in the status bar from the arrival of mail until the inbox is opened.
     QLabel *lblNewMail = nullptr;
+
+    // The number pad and the call key (keypad.cpp).
+    TKeypad *Keypad = nullptr;
 
     // Start-up: throws at the failing step, the earlier steps staying done.
     void FormCreate();

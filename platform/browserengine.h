@@ -75,4 +75,6 @@ public:
 signals:
     // A navigation of the page has completed (history moves included).
     void NavigateComplete(const QString &url);
+    // The address of the top-level page changed, before its load completes.
+    void AddressChanged(const QString &url);
 };

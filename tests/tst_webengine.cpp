@@ -149,7 +149,17 @@ private slots:
                                  "lessons/phishing/caught.php", "lessons/privacy/index.php",
                                  "lessons/privacy/posted.php", "lessons/virus/index.php", "lessons/virus/install.php",
                                  "lessons/virus/call.php", "lessons/virus/matome.php", "lessons/chain/index.php",
-                                 "lessons/chain/answer.php", "lessons/chain/matome.php", "lessons/chain/prize.php"})
+                                 "lessons/chain/answer.php", "lessons/chain/matome.php", "lessons/chain/prize.php",
+                                 "lessons/oneclick/stop.php", "lessons/phishing/matome.php", "lessons/privacy/matome.php",
+                                 "lessons/stranger/index.php", "lessons/stranger/chat.php?m=1",
+                                 "lessons/stranger/chat.php?m=4", "lessons/stranger/reply.php",
+                                 "lessons/stranger/matome.php", "lessons/job/index.php", "lessons/job/dm.php",
+                                 "lessons/job/threat.php", "lessons/job/end.php", "lessons/job/matome.php",
+                                 "lessons/parcel/index.php", "lessons/parcel/install.php", "lessons/parcel/login.php",
+                                 "lessons/parcel/caught.php", "lessons/parcel/matome.php", "lessons/game/index.php",
+                                 "lessons/game/stop.php", "lessons/game/code.php", "lessons/game/matome.php",
+                                 "lessons/rumor/index.php", "lessons/rumor/check.php", "lessons/rumor/shared.php",
+                                 "lessons/rumor/kept.php", "lessons/rumor/matome.php"})
             QTest::newRow(page) << QString::fromLatin1(page) << false;
     }
     void lessonPagesFitThePhone()

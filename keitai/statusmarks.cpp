@@ -4,8 +4,12 @@
 #include "tform1.h"
 
 #include "timage.h"
+#include "tpanel.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QPixmap>
 
@@ -80,6 +84,21 @@ void TForm1::CreateStatusMarks()
     lblUnsent->setAccessibleName(QStringLiteral("未送信"));
     lblUnsent->setAccessibleDescription(QStringLiteral("まだ送れていないメールがあります"));
     lblUnsent->hide();
+
+    // Over the foot of the body, on the mail panel, shown only in the composer.
+    lblLostChars = new QLabel(pnlMail);
+    lblLostChars->setObjectName(QStringLiteral("lblLostChars"));
+    lblLostChars->setGeometry(txtNewBody->x(), txtNewBody->y() + txtNewBody->height() - 20, txtNewBody->width(), 20);
+    QFont note(font);
+    note.setPixelSize(11);
+    lblLostChars->setFont(note);
+    QPalette warn = lblLostChars->palette();
+    warn.setColor(QPalette::Window, QColor(255, 244, 200));
+    warn.setColor(QPalette::WindowText, QColor(160, 0, 0));
+    lblLostChars->setPalette(warn);
+    lblLostChars->setAutoFillBackground(true);
+    lblLostChars->setAccessibleName(QStringLiteral("送れない文字"));
+    lblLostChars->hide();
 
     pnlNotice = new QWidget(this);
     pnlNotice->setObjectName(QStringLiteral("pnlNotice"));

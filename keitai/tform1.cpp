@@ -51,6 +51,10 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
     WebMailLink = new TWebMailLink(WebBrowser2, this);
     ConnectWebMailLink();
     CreateStatusMarks();
+    // The composer names what the code page cannot carry as the pupil types.
+    connect(txtNewBody, &QPlainTextEdit::textChanged, this, &TForm1::ShowLostChars);
+    connect(txtNewSubject, &QLineEdit::textChanged, this, &TForm1::ShowLostChars);
+    connect(ComboBoxMail, &QComboBox::editTextChanged, this, &TForm1::ShowLostChars);
     Connect();
     ConnectKeys();
     Keypad = new TKeypad(this);

@@ -74,6 +74,10 @@ public:
     TWebMailLink *WebMailLink = nullptr;
     // Shown in the status bar as a phone shows its signal.
     QLabel *lblSignal = nullptr;
+    // Composer: names the characters code page 932 cannot hold, which the
+    // mail carries as "?"; they are also marked in the body.
+    QLabel *lblLostChars = nullptr;
+    void ShowLostChars();
     // "未送信" in the status bar while a mail the pupil sent waits to go.
     QLabel *lblUnsent = nullptr;
     // Covers the phone screen while a notice or question of the phone is up

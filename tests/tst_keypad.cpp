@@ -184,8 +184,9 @@ private slots:
         Play(u"55"_qs);
         QTest::mouseClick(m_form->lblButtonLeft, Qt::LeftButton);
         QCOMPARE(m_form->ScreenMode, u"M"_qs);
-        const QString sent = m_form->Unsent.isEmpty() ? m_form->SentBox[m_form->SentBox.Count - 1].Body
-                                                      : m_form->Unsent.last().Body;
+        const auto &waiting = m_form->WebMailLink->Waiting();
+        const QString sent = waiting.isEmpty() ? m_form->SentBox[m_form->SentBox.Count - 1].Body
+                                               : waiting.last().Body;
         QCOMPARE(sent, u"に"_qs);
         // A key of the PC's keyboard settles too, then types.
         Composer();

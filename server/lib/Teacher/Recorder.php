@@ -57,15 +57,24 @@ final class Recorder
             return false;
         }
         $phone = self::phoneOf($db, $lesson['id'], $address);
-        // A page reloaded again and again is one step: once per page and phone
-        // in REPEAT_SECONDS, and at most MAX_PER_PC steps of a PC in a lesson.
-        $mine = $db->one(
-            'SELECT COUNT(*) AS n, MAX(CASE WHEN kind = ? AND phone = ? THEN created_at END) AS last
-             FROM kurivo_events WHERE lesson_id = ? AND address = ?',
-            [$kind, $phone, $lesson['id'], mb_substr($address, 0, 64)]
+        // A page reloaded again and again is one step: the same step with the
+        // same detail of a PC once in REPEAT_SECONDS (a step whose detail moved
+        // on, as the gacha's running total, is news), and at most MAX_PER_PC
+        // steps of a PC in a lesson.
+        $address = mb_substr($address, 0, 64);
+        $detailJson = json_encode(self::safeDetail($detail), JSON_UNESCAPED_UNICODE | JSON_THROW_ON_ERROR);
+        $mine = $db->one('SELECT COUNT(*) AS n FROM kurivo_events WHERE lesson_id = ? AND address = ?',
+            [$lesson['id'], $address]);
+        if ((int) $mine['n'] >= self::MAX_PER_PC) {
+            return false;
+        }
+        $last = $db->one(
+            'SELECT detail, created_at FROM kurivo_events WHERE lesson_id = ? AND address = ? AND kind = ? AND phone = ?
+             ORDER BY id DESC LIMIT 1',
+            [$lesson['id'], $address, $kind, $phone]
         );
-        if ((int) $mine['n'] >= self::MAX_PER_PC
-            || ($mine['last'] !== null && $now - (int) $mine['last'] < self::REPEAT_SECONDS)) {
+        if ($last !== null && $now - (int) $last['created_at'] < self::REPEAT_SECONDS
+            && (string) $last['detail'] === $detailJson) {
             return false;
         }
         // The newest mail so far puts the step in order among the mails of the same second.
@@ -73,8 +82,7 @@ final class Recorder
         $db->run(
             'INSERT INTO kurivo_events (lesson_id, phone, address, kind, detail, created_at, mail_seen)
              VALUES (?, ?, ?, ?, ?, ?, ?)',
-            [$lesson['id'], $phone, mb_substr($address, 0, 64), $kind,
-             json_encode(self::safeDetail($detail), JSON_UNESCAPED_UNICODE | JSON_THROW_ON_ERROR), $now, $seen]
+            [$lesson['id'], $phone, $address, $kind, $detailJson, $now, $seen]
         );
         return true;
     }

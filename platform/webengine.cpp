@@ -1,9 +1,13 @@
 #include "webengine.h"
 
 #include "errors.h"
+#include "errorscreen.h"
+#include "pagescripts.h"
 #include "phonepage.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -15,6 +19,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <utility>
@@ -32,127 +37,6 @@ QString Literal(const QStringList &list)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact));
 }
-
-// Finds a member by id or name, regardless of case, as the phone's pages
-// were written for a browser that matched names that way. Declared inside
-// each script's own function: in the page's world it leaves nothing behind.
-const char FindMember[] = R"(
-function kurivoFind(name) {
-  var want = String(name).toLowerCase();
-  var all = document.getElementsByTagName('*');
-  for (var i = 0; i < all.length; i++) {
-    var e = all[i];
-    if ((e.id || '').toLowerCase() === want || String(e.getAttribute('name') || '').toLowerCase() === want)
-      return e;
-  }
-  return null;
-}
-)";
-
-// The webmail page is submitted for every poll, and loading each answer as
-// a new document was most of what a poll cost. So on that page a submit is
-// fetched by the page itself, its answer put into the same document as a load
-// would show it, and the outcome reported on the console. A submit goes the
-// usual way when fetch could not send it as the browser would (another origin
-// or target, a code page other than UTF-8, an unusual encoding), when the
-// page has scripts or style sheets of its own (an answer put in place would
-// not run them, or would be read before they apply), and once the page's
-// policy has refused a fetch (nothing was sent then). Installed with every
-// snapshot: a new document has no listener of ours, and the same listener is
-// never added twice.
-const char SubmitInPlace[] = R"(
-function kurivoSubmitInPlace(mark) {
-  var key = Symbol.for(mark);
-  var handler = window[key];
-  if (!handler) {
-    var log = console.log.bind(console), blocked = false;
-    var report = function (outcome) { log(mark + JSON.stringify(outcome)); };
-    var lines = function (v) { return String(v).replace(/\r\n|\r|\n/g, '\r\n'); };
-    var show = function (r, bytes) {
-      if (r.status === 204 || r.status === 205)
-        return report({ status: r.status, stopped: true });
-      var type = r.headers.get('content-type') || '';
-      var mime = type.split(';')[0].trim().toLowerCase();
-      var label = (/;\s*charset\s*=\s*"?([^";\s]+)/i.exec(type) || [])[1];
-      if (!label) {
-        var head = new TextDecoder('windows-1252').decode(bytes.slice(0, 1024));
-        label = (/<meta[^>]+charset\s*=\s*["']?([^"'\s;\/>]+)/i.exec(head) || [])[1];
-      }
-      var text;
-      try { text = new TextDecoder(label || 'utf-8').decode(bytes); }
-      catch (e) { text = new TextDecoder('utf-8').decode(bytes); }
-      if (mime && mime !== 'text/html' && mime !== 'application/xhtml+xml')
-        text = '<pre>' + text.replace(/&/g, '&amp;').replace(/</g, '&lt;') + '</pre>';
-      if (r.url && r.url !== location.href)
-        history.replaceState(null, '', r.url);
-      // The answer becomes the document's new root element: the document,
-      // its window and what listens on them stay as they are.
-      var answer = new DOMParser().parseFromString(text, 'text/html');
-      document.replaceChild(document.adoptNode(answer.documentElement), document.documentElement);
-      report({ status: r.status });
-    };
-    handler = function (ev) {
-      var form = ev.target, s = ev.submitter;
-      if (blocked || ev.defaultPrevented || !(form instanceof HTMLFormElement))
-        return;
-      var own = function (attr, prop, value) { return s && s.hasAttribute(attr) ? s[prop] : value; };
-      var method = String(own('formmethod', 'formMethod', form.method)).toLowerCase();
-      var enctype = String(own('formenctype', 'formEnctype', form.enctype)).toLowerCase();
-      var target = String(own('formtarget', 'formTarget', form.target)).toLowerCase();
-      var charset = form.acceptCharset.trim().split(/\s+/)[0];
-      var url;
-      try { url = new URL(own('formaction', 'formAction', form.action), document.baseURI); } catch (e) { return; }
-      if (url.origin !== location.origin || (target && target !== '_self') || document.characterSet !== 'UTF-8'
-          || (charset && !/^utf-?8$/i.test(charset)) || (method !== 'post' && method !== 'get')
-          || (enctype !== 'application/x-www-form-urlencoded' && enctype !== 'multipart/form-data')
-          || (s && s.type === 'image') || document.querySelector('script, link[rel~="stylesheet" i]'))
-        return;
-      ev.preventDefault();
-      var entries = [];
-      new FormData(form).forEach(function (v, k) { entries.push([k, v]); });
-      if (s && s.name)
-        entries.push([s.name, s.value]);
-      var init = { method: method.toUpperCase(), credentials: 'same-origin', mode: 'same-origin', redirect: 'follow' };
-      if (method === 'post' && enctype === 'multipart/form-data') {
-        init.body = new FormData();
-        entries.forEach(function (e) {
-          if (typeof e[1] === 'string') init.body.append(lines(e[0]), lines(e[1]));
-          else init.body.append(lines(e[0]), e[1]);
-        });
-      } else {
-        var query = new URLSearchParams();
-        entries.forEach(function (e) { query.append(lines(e[0]), lines(typeof e[1] === 'string' ? e[1] : e[1].name)); });
-        if (method === 'get') {
-          url.search = query.toString();
-        } else {
-          init.body = query.toString();
-          init.headers = { 'Content-Type': 'application/x-www-form-urlencoded' };
-        }
-      }
-      var refused = false;
-      var onRefusal = function (e) { if (/^connect-src/.test(e.effectiveDirective || e.violatedDirective || '')) refused = true; };
-      // The document outlives its answers: a listener left on it would keep
-      // every answer's page alive through this request's form.
-      var listened = function () { document.removeEventListener('securitypolicyviolation', onRefusal); };
-      document.addEventListener('securitypolicyviolation', onRefusal);
-      fetch(url.href, init)
-        .then(function (r) { return r.arrayBuffer().then(function (bytes) { listened(); show(r, bytes); }); })
-        .catch(function () {
-          // The policy's report comes as an event of its own: give it its turn.
-          setTimeout(function () {
-            listened();
-            if (!refused)
-              return report({ failed: true });
-            blocked = true;
-            form.requestSubmit(s && s.form === form ? s : null);
-          }, 0);
-        });
-    };
-    Object.defineProperty(window, key, { value: handler });
-  }
-  window.addEventListener('submit', handler);
-}
-)";
 
 // A page nobody sees (its view hidden) waits with its first load until a
 // page on display has finished its own, or for a moment at most: loading
@@ -191,6 +75,28 @@ QWebEngineScript::ScriptWorldId World(QWebEnginePage *page)
     return phonePage && phonePage->Unattended() ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld;
 }
 
+// A phone has no files to drop: nothing dragged from the PC (a file, its
+// path or name, a text) reaches the page.
+class TPhoneView : public QWebEngineView
+{
+public:
+    explicit TPhoneView(QWidget *parent) : QWebEngineView(parent) { setAcceptDrops(false); }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override { event->ignore(); }
+    void dragMoveEvent(QDragMoveEvent *event) override { event->ignore(); }
+    void dragLeaveEvent(QDragLeaveEvent *event) override { event->ignore(); }
+    void dropEvent(QDropEvent *event) override { event->ignore(); }
+};
+
+// Entries remembered for ←: the engine keeps fifty.
+constexpr int RememberedEntries = 64;
+
+QString EntryKey(const QWebEngineHistoryItem &item)
+{
+    return QString::number(item.lastVisited().toMSecsSinceEpoch()) + u' ' + item.url().toString();
+}
+
 } // namespace
 
 QWebEngineProfile *TWebEngine::SharedProfile()
@@ -215,16 +121,35 @@ QWebEngineProfile *TWebEngine::SharedProfile()
     return profile;
 }
 
-TWebEngine::TWebEngine(QWidget *owner) : TBrowserEngine(owner), m_view(new QWebEngineView(owner))
+TWebEngine::TWebEngine(QWidget *owner) : TBrowserEngine(owner), m_view(new TPhoneView(owner)), m_owner(owner)
 {
     m_view->setPage(new TPhonePage(SharedProfile(), owner, m_view));
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    QWebEngineSettings *settings = m_view->page()->settings();
+    // Nothing of the PC's clipboard for scripts (see clipboard.js for the
+    // rest), and a new window only from a click.
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // The pupil's presses on the page, wherever the engine puts its widget.
+    qApp->installEventFilter(this);
+    connect(m_view->page(), &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        NoteEntry();
+        emit AddressChanged(url.toString());
+    });
+    connect(m_view->page(), &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                if (status != QWebEnginePage::NormalTerminationStatus && Attended())
+                    TErrorScreen::Show(m_owner, CrashedPage(), m_view->url().toString());
+            });
     connect(m_view->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
             m_httpStatus = 0;
             m_error.clear();
             m_stopped = false;
+            TErrorScreen::Hide(m_owner);
             break;
         case QWebEngineLoadingInfo::LoadStoppedStatus:
             m_stopped = true;
@@ -234,8 +159,15 @@ TWebEngine::TWebEngine(QWidget *owner) : TBrowserEngine(owner), m_view(new QWebE
             if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
                 m_httpStatus = info.errorCode();
             m_error = info.errorString();
+            if (Attended()) {
+                const TLoadProblem problem = ProblemOfLoad(info.errorDomain(), info.errorCode());
+                if (!problem.Title.isEmpty())
+                    TErrorScreen::Show(m_owner, problem, info.url().toString());
+            }
+            NoteEntry();
             break;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
+            NoteEntry();
             break;
         }
     });
@@ -260,8 +192,59 @@ QWidget *TWebEngine::View()
     return m_view;
 }
 
+TPhonePage *TWebEngine::Page() const
+{
+    return qobject_cast<TPhonePage *>(m_view->page());
+}
+
+bool TWebEngine::Attended() const
+{
+    const TPhonePage *page = Page();
+    return page && !page->Unattended();
+}
+
+bool TWebEngine::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && (widget == m_view || m_view->isAncestorOf(widget)))
+            PupilInput();
+        break;
+    default:
+        break;
+    }
+    return TBrowserEngine::eventFilter(watched, event);
+}
+
+void TWebEngine::PupilInput()
+{
+    m_pupilNavigates = true;
+    if (TPhonePage *page = Page())
+        page->NotePupilInput();
+}
+
+void TWebEngine::NoteEntry()
+{
+    const QWebEngineHistoryItem item = m_view->history()->currentItem();
+    if (!item.isValid())
+        return;
+    const QString key = EntryKey(item);
+    if (m_entries.contains(key))
+        return;
+    m_entries.append(key);
+    if (!m_pupilNavigates)
+        m_pageMadeEntries.append(key);
+    m_pupilNavigates = false;
+    for (QStringList *list : {&m_entries, &m_pageMadeEntries})
+        while (list->size() > RememberedEntries)
+            list->removeFirst();
+}
+
 void TWebEngine::Navigate(const QString &url)
 {
+    PupilInput();
     if (url.isEmpty()) {
         m_view->load(QUrl(QStringLiteral("about:blank")));
         return;
@@ -283,14 +266,22 @@ void TWebEngine::Navigate(const QString &url)
 
 bool TWebEngine::GoBack()
 {
-    if (!m_view->history()->canGoBack())
+    // Back past the entries the page made itself, to one the pupil came by;
+    // none left: no earlier page.
+    QWebEngineHistory *history = m_view->history();
+    int back = history->currentItemIndex() - 1;
+    while (back >= 0 && m_pageMadeEntries.contains(EntryKey(history->itemAt(back))))
+        --back;
+    if (back < 0)
         return false;
-    m_view->back();
+    PupilInput();
+    history->goToItem(history->itemAt(back));
     return true;
 }
 
 bool TWebEngine::GoForward()
 {
+    PupilInput();
     if (!m_view->history()->canGoForward())
         return false;
     m_view->forward();
@@ -329,26 +320,13 @@ void TWebEngine::LoadFinished(bool ok)
     }
     const auto *phonePage = qobject_cast<const TPhonePage *>(m_view->page());
     const bool inPlace = phonePage && phonePage->Unattended();
-    const QString install = inPlace ? QString::fromLatin1(SubmitInPlace)
+    // The webmail page's answers are put in place (see submitinplace.js).
+    const QString install = inPlace ? PageScript(u"submitinplace")
                                           + QStringLiteral("kurivoSubmitInPlace(%1);").arg(Literal(phonePage->AnswerMark()))
                                     : QString();
-    const QString script = QStringLiteral("(function (members) {") + QString::fromLatin1(FindMember) + install
-                           + QStringLiteral(R"(
-  var form = document.forms.length ? document.forms[0] : null;
-  var found = [];
-  for (var i = 0; i < members.length; i++)
-    if (kurivoFind(members[i])) found.push(members[i]);
-  var fields = [];
-  if (form)
-    for (var j = 0; j < form.elements.length; j++) {
-      var e = form.elements[j];
-      fields.push({ name: String(e.name || ''), type: String(e.type || ''), value: String(e.value || '') });
-    }
-  var root = document.documentElement;
-  var text = root ? root.innerText : null;
-  return { elements: form ? form.elements.length : -1, members: found, fields: fields,
-           text: typeof text === 'string' ? text : null };
-})(%1))").arg(Literal(*m_watched));
+    const QString script = QStringLiteral("(function (members) {") + PageScript(u"findmember") + install
+                           + PageScript(u"snapshot")
+                           + QStringLiteral("return kurivoSnapshot(members); })(%1)").arg(Literal(*m_watched));
     const QUrl url = m_view->url();
     const QPointer<TWebEngine> self(this);
     TDocumentSnapshot outcome;
@@ -386,6 +364,17 @@ void TWebEngine::SetFormElement(int index, const QString &value)
 
 void TWebEngine::ClickMember(const QString &name)
 {
-    RunScript(QStringLiteral("(function (name) {") + QString::fromLatin1(FindMember)
+    RunScript(QStringLiteral("(function (name) {") + PageScript(u"findmember")
               + QStringLiteral("var e = kurivoFind(name); if (e) e.click(); })(%1);").arg(Literal(name)));
+}
+
+void TWebEngine::SetSubmitInPlace(bool allowed)
+{
+    const auto *phonePage = qobject_cast<const TPhonePage *>(m_view->page());
+    if (!phonePage || !phonePage->Unattended())
+        return;
+    // Read by the submit listener of submitinplace.js, which every snapshot installs.
+    RunScript(QStringLiteral("(function (mark, ordinary) { var h = window[Symbol.for(mark)]; if (h) h.ordinary = ordinary; })"
+                             "(%1, %2);")
+                  .arg(Literal(phonePage->AnswerMark()), allowed ? QStringLiteral("false") : QStringLiteral("true")));
 }

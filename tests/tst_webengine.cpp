@@ -87,7 +87,7 @@ private:
     {
         auto form = StartPhone(folder, home, SetupTallSkin);
         if (form && !QTest::qWaitFor(
-                        [&] { return form->WebBrowser2->Engine()->Document().Loaded && form->InService; }, 20000))
+                        [&] { return form->WebBrowser2->Engine()->Document().Loaded && form->WebMailLink->InService(); }, 20000))
             form.reset();
         return form;
     }
@@ -99,7 +99,7 @@ private:
         const quint64 before = engine->Document().Serial;
         form.Timer1Timer();
         return QTest::qWaitFor(
-            [&] { return engine->Document().Serial > before && form.Request == TForm1::TWebMailRequest::None; },
+            [&] { return engine->Document().Serial > before && form.WebMailLink->Request() == TWebMailLink::TRequest::None; },
             20000);
     }
 
@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(PageScript(form->WebBrowser2, u"window.kurivoProbe = 'still'"_qs), QVariant(u"still"_qs));
         for (int poll = 0; poll < 2; ++poll) {
             QVERIFY(Poll(*form));
-            QVERIFY(form->InService);
+            QVERIFY(form->WebMailLink->InService());
             QVERIFY(form->ComboBoxMail->findText(form->PhoneName) >= 0);
         }
         QCOMPARE(PageScript(form->WebBrowser2, u"window.kurivoProbe || 'new document'"_qs), QVariant(u"still"_qs));

@@ -15,11 +15,15 @@ final class Layout
 
     /**
      * The room of this request, for the page's links; a malformed room ends
-     * the request with 400 here, so a page asks first, before it records or
-     * reads anything.
+     * the request with 400 here, and a POST from another site's page with
+     * 403, so a page asks first, before it records or reads anything.
      */
     public static function room(): Room
     {
+        if (self::$room === null) {
+            // A form of another site's page (a step, an answer) records nothing.
+            Origin::refuseForeignPost();
+        }
         return self::$room ??= Room::fromRequest();
     }
 

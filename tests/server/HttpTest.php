@@ -41,7 +41,7 @@ final class HttpTest extends TestCase
             $elements[] = $e->nodeName . ':' . $e->getAttribute('type') . ':' . $e->getAttribute('name') . ':' . $e->getAttribute('value') . $e->textContent;
         }
         $this->assertSame(['input:text:from:', 'input:text:to:', 'input:text:subject:', 'textarea::body:',
-            'input:hidden:ack:', 'button:submit:MailSend:1送信'], $elements);
+            'input:hidden:ack:', 'input:hidden:sendid:', 'button:submit:MailSend:1送信'], $elements);
         $this->assertSame('MailSend', $xp->query('//button')->item(0)->getAttribute('id'));
         $first = $xp->query('//body')->item(0)->firstChild;
         $this->assertSame(['span', '#WebMailNameEnd#'], [$first->nodeName, $first->textContent]);
@@ -99,6 +99,31 @@ final class HttpTest extends TestCase
         $this->assertStringContainsString('「' . str_repeat('長', 30) . '…」', $returned[0]['body']);
         $this->assertStringContainsString('理由: 件名が長すぎます', $returned[0]['body']);
         $this->assertSame([], PhoneParse::parse($this->webmail(['from' => 'PC1', 'ack' => $long['ack']])['text'])['mails']);
+    }
+
+    /**
+     * The web server keeps the sorted address list between polls: a name
+     * added, a name freed and a new lesson show in the next quiet poll.
+     */
+    public function testAddressListOfAQuietPollFollowsEveryChangeOfTheNames(): void
+    {
+        $names = fn (string $from, string $ip): array => PhoneParse::parse($this->webmail(['from' => $from], $ip)['text'])['names'];
+        $names('PC2', '127.0.0.2');
+        $names('PC10', '127.0.0.10');
+        $this->assertSame(['PC2', 'PC10'], $names('PC10', '127.0.0.10'));
+        $this->assertSame(['PC2', 'PC10'], $names('PC10', '127.0.0.10'));
+        $names('PC1', '127.0.0.1');
+        $this->assertSame(['PC1', 'PC2', 'PC10'], $names('PC10', '127.0.0.10'));
+
+        $db = Kurivo\Store::open($this->fx->settings());
+        $lesson = Kurivo\Lessons::latest($db)['id'];
+        $db->transaction(fn (): bool => Kurivo\Lessons::releaseName($db, $lesson, 'PC2'));
+        $this->assertSame(['PC1', 'PC10'], $names('PC10', '127.0.0.10'));
+        $this->assertSame(['PC1', 'PC10'], $names('PC1', '127.0.0.1'));
+
+        Kurivo\Lessons::startNew($db, time());
+        $this->assertSame(['PC10'], $names('PC10', '127.0.0.10'));
+        $this->assertSame(['PC10'], $names('PC10', '127.0.0.10'));
     }
 
     public function testRegistrationToSpamMailBringsTheThankYouWithAWorkingLink(): void

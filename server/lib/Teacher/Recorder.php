@@ -15,6 +15,11 @@ use Kurivo\Store;
  */
 final class Recorder
 {
+    /** The same page of the same PC is recorded again only after this many seconds. */
+    public const REPEAT_SECONDS = 10;
+    /** The most steps one PC leaves in a lesson: far more than all the lessons' pages. */
+    public const MAX_PER_PC = 300;
+
     /**
      * For the lesson pages: records and never fails the page (a lesson goes
      * on even when the teacher's records cannot be written).
@@ -39,7 +44,8 @@ final class Recorder
     /**
      * @param array<string, mixed> $detail
      * @param ?Room $room null: the default room
-     * @return bool whether something was recorded (not before the room's first lesson, nor an unknown kind)
+     * @return bool whether something was recorded (not before the room's first lesson, nor
+     *              a repeat of the PC's last step of that page, nor past the PC's cap)
      */
     public static function record(Store $db, string $address, string $kind, array $detail, int $now, ?Room $room = null): bool
     {
@@ -47,10 +53,21 @@ final class Recorder
             throw new \InvalidArgumentException("unknown step $kind");
         }
         $lesson = Lesson::latest($db, $room);
-        if ($lesson === null) {
+        if ($lesson === null || \Kurivo\Lessons::barred($db, $lesson['id'], $address)) {
             return false;
         }
         $phone = self::phoneOf($db, $lesson['id'], $address);
+        // A page reloaded again and again is one step: once per page and phone
+        // in REPEAT_SECONDS, and at most MAX_PER_PC steps of a PC in a lesson.
+        $mine = $db->one(
+            'SELECT COUNT(*) AS n, MAX(CASE WHEN kind = ? AND phone = ? THEN created_at END) AS last
+             FROM kurivo_events WHERE lesson_id = ? AND address = ?',
+            [$kind, $phone, $lesson['id'], mb_substr($address, 0, 64)]
+        );
+        if ((int) $mine['n'] >= self::MAX_PER_PC
+            || ($mine['last'] !== null && $now - (int) $mine['last'] < self::REPEAT_SECONDS)) {
+            return false;
+        }
         // The newest mail so far puts the step in order among the mails of the same second.
         $seen = (int) ($db->one('SELECT MAX(id) AS m FROM kurivo_mails')['m'] ?? 0);
         $db->run(

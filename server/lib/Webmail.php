@@ -43,7 +43,7 @@ final class Webmail
     }
 
     /**
-     * @param array{from?: string, to?: string, subject?: string, body?: string, ack?: string} $in
+     * @param array{from?: string, to?: string, subject?: string, body?: string, ack?: string, sendid?: string} $in
      * @param string $base the server's address for links in mails, "http://host/path/"
      */
     public function handle(array $in, string $address, int $now, string $base = ''): Answer
@@ -55,11 +55,15 @@ final class Webmail
         $subject = MailText::clean($raw('subject'));
         $body = MailText::clean($raw('body'));
         $ack = (string) ($in['ack'] ?? '');
+        // The phone's id of the mail it sends, the same for every attempt; a
+        // value the phones never make is no id at all.
+        $sendId = (string) ($in['sendid'] ?? '');
+        $sendId = preg_match('/^[0-9A-Za-z-]{1,64}$/D', $sendId) ? $sendId : '';
 
         if ($to === '' && $from !== '' && ($quiet = $this->quietPoll($from, $address, $now)) !== null) {
             return $quiet;
         }
-        return $this->db->transaction(function () use ($from, $to, $subject, $body, $ack, $address, $now, $base): Answer {
+        return $this->db->transaction(function () use ($from, $to, $subject, $body, $ack, $sendId, $address, $now, $base): Answer {
             $this->namesChanged = false; // a retried transaction starts again
             $answer = new Answer();
             $running = Lessons::running($this->db, $now, $this->settings, $this->room);
@@ -91,7 +95,7 @@ final class Webmail
                 }
             } else {
                 Lessons::keepAlive($this->db, $lesson, $now);
-                $this->serve($answer, $lesson, $from, $to, $subject, $body, $ack, $now, $base);
+                $this->serve($answer, $lesson, $from, $to, $subject, $body, $ack, $now, $base, $sendId);
             }
 
             $this->listNames($answer, $lesson);
@@ -206,7 +210,7 @@ final class Webmail
     }
 
     private function serve(Answer $answer, int $lesson, string $from, string $to, string $subject,
-                           string $body, string $ack, int $now, string $base): void
+                           string $body, string $ack, int $now, string $base, string $sendId = ''): void
     {
         if ($ack !== '') {
             $this->acknowledge($lesson, $from, $ack, $now);
@@ -220,7 +224,7 @@ final class Webmail
         )['polls'];
 
         if ($to !== '') {
-            $this->send($answer, $lesson, $from, $to, $subject, $body, $polls, $now, $base);
+            $this->sendOnce($answer, $lesson, $from, $to, $subject, $body, $polls, $now, $base, $sendId);
         }
         SpamReplies::deliverDue($this->db, $lesson, $from, $polls, $now);
         if (Teacher\Pause::holds($this->db, $this->room)) { return; } // the teacher paused all mail: it waits
@@ -279,6 +283,34 @@ final class Webmail
                 $this->db->run('DELETE FROM kurivo_listed WHERE mail_id IN (' . implode(',', array_fill(0, count($ids), '?')) . ')',
                     $ids);
             }
+        }
+    }
+
+    /**
+     * A send whose answer was lost (a cut connection, an answer slower than
+     * the phone waits) comes again with the same id: it is taken once, and the
+     * repeat is answered as the first was. Without an id every send is new.
+     */
+    private function sendOnce(Answer $answer, int $lesson, string $from, string $to, string $subject,
+                              string $body, int $polls, int $now, string $base, string $sendId): void
+    {
+        if ($sendId !== '') {
+            $first = $this->db->one(
+                'SELECT stored FROM kurivo_sends WHERE lesson_id = ? AND phone = ? AND send_id = ?',
+                [$lesson, $from, $sendId]
+            );
+            if ($first !== null) {
+                // A refused first send's returned mail is still listed until acknowledged.
+                $answer->sent = (bool) $first['stored'];
+                return;
+            }
+        }
+        $this->send($answer, $lesson, $from, $to, $subject, $body, $polls, $now, $base);
+        if ($sendId !== '') {
+            $this->db->run(
+                'INSERT INTO kurivo_sends (lesson_id, phone, send_id, stored, created_at) VALUES (?, ?, ?, ?, ?)',
+                [$lesson, $from, $sendId, $answer->sent ? 1 : 0, $now]
+            );
         }
     }
 

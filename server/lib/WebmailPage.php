@@ -11,7 +11,9 @@ namespace Kurivo;
  * its labels stand after the last record.
  *
  * Form elements by position: 0 sender, 1 recipient, 2 subject, 3 body,
- * 4 the acknowledgement of this answer, then the send button "MailSend".
+ * 4 the acknowledgement of this answer, 5 "sendid" (empty; a phone that knows
+ * it writes the id of the mail it sends, the same for every attempt), then
+ * the send button "MailSend".
  */
 final class WebmailPage
 {
@@ -92,7 +94,7 @@ final class WebmailPage
     private static function postFields(): array
     {
         $in = [];
-        foreach (['from', 'to', 'subject', 'body', 'ack'] as $k) {
+        foreach (['from', 'to', 'subject', 'body', 'ack', 'sendid'] as $k) {
             $v = $_POST[$k] ?? '';
             $in[$k] = is_string($v) ? $v : '';
         }
@@ -266,6 +268,7 @@ final class WebmailPage
             . '<label>件名 <input type="text" name="subject" value=""></label>'
             . '<label>本文 <textarea name="body" rows="3"></textarea></label>'
             . '<input type="hidden" name="ack" value="' . $h($answer->ack) . '">'
+            . '<input type="hidden" name="sendid" value="">'
             . '<button type="submit" id="MailSend" name="MailSend" value="1">送信</button>'
             . "</form></body></html>\n";
     }

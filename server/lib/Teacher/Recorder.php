@@ -29,6 +29,9 @@ final class Recorder
      */
     public static function step(string $kind, array $detail = [], ?Room $room = null): void
     {
+        if (\Kurivo\Origin::embeddedElsewhere($_SERVER)) {
+            return; // another site's page loading this one as an image or a frame
+        }
         try {
             // A malformed room records nothing (and the page refuses it).
             $room ??= Room::fromQuery($_GET);

@@ -408,3 +408,14 @@ void TWebEngine::ClickMember(const QString &name)
     RunScript(QStringLiteral("(function (name) {") + PageScript(u"findmember")
               + QStringLiteral("var e = kurivoFind(name); if (e) e.click(); })(%1);").arg(Literal(name)));
 }
+
+void TWebEngine::SetSubmitInPlace(bool allowed)
+{
+    const auto *phonePage = qobject_cast<const TPhonePage *>(m_view->page());
+    if (!phonePage || !phonePage->Unattended())
+        return;
+    // Read by the submit listener of submitinplace.js, which every snapshot installs.
+    RunScript(QStringLiteral("(function (mark, ordinary) { var h = window[Symbol.for(mark)]; if (h) h.ordinary = ordinary; })"
+                             "(%1, %2);")
+                  .arg(Literal(phonePage->AnswerMark()), allowed ? QStringLiteral("false") : QStringLiteral("true")));
+}

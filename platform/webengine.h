@@ -27,6 +27,7 @@ public:
     TDocumentSnapshot Document() const override;
     void SetFormElement(int index, const QString &value) override;
     void ClickMember(const QString &name) override;
+    void SetSubmitInPlace(bool allowed) override;
 
     static QWebEngineProfile *SharedProfile();
 

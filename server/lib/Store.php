@@ -14,9 +14,17 @@ final class Store
 {
     public readonly string $driver;
 
-    private function __construct(public readonly PDO $pdo)
+    /**
+     * Which database this is, for what the web server keeps between requests
+     * about it (Lessons::names): another database, or a SQLite file put in
+     * place of the old one, never finds another's.
+     */
+    public readonly string $cacheKey;
+
+    private function __construct(public readonly PDO $pdo, string $cacheKey = '')
     {
         $this->driver = (string) $pdo->getAttribute(PDO::ATTR_DRIVER_NAME);
+        $this->cacheKey = substr(hash('sha256', $cacheKey), 0, 24);
     }
 
     public static function open(Settings $settings): self
@@ -53,7 +61,25 @@ final class Store
             $options[PDO::ATTR_PERSISTENT] = 'inode ' . $inode;
         }
         $pdo = new PDO($dsn, $user === '' ? null : $user, $pass === '' ? null : $pass, $options);
-        $store = new self($pdo);
+        if (str_starts_with($dsn, 'pgsql:')) {
+            try {
+                return self::prepared($pdo, $dsn, $user, $settings, $options);
+            } catch (PDOException $e) {
+                // A kept connection to a database server that has gone (stopped,
+                // or a standby promoted in its place) fails its first statement;
+                // PDO then sees it broken and connects anew, through the hosts
+                // of the DSN, so that this request is answered, not just the next.
+                $pdo = new PDO($dsn, $user === '' ? null : $user, $pass === '' ? null : $pass, $options);
+            }
+        }
+        return self::prepared($pdo, $dsn, $user, $settings, $options);
+    }
+
+    /** @param array<int, mixed> $options */
+    private static function prepared(PDO $pdo, string $dsn, string $user, Settings $settings, array $options = []): self
+    {
+        $inode = str_starts_with($dsn, 'sqlite:') ? @fileinode(substr($dsn, 7)) : false;
+        $store = new self($pdo, $dsn . "\n" . $user . "\n" . ($inode === false ? '' : $inode));
         if ($store->driver === 'sqlite') {
             if (isset($options[PDO::ATTR_PERSISTENT])) {
                 // PDO does not see BEGIN IMMEDIATE: a request that dies inside
@@ -195,6 +221,16 @@ final class Store
         }
     }
 
+    /**
+     * " FOR UPDATE" for a SELECT whose rows another transaction must not
+     * change or take until this one ends (a database server); '' for
+     * SQLite, whose BEGIN IMMEDIATE lets one writer in at a time already.
+     */
+    public function forUpdate(): string
+    {
+        return $this->driver === 'sqlite' ? '' : ' FOR UPDATE';
+    }
+
     /** @param list<mixed> $params */
     public function run(string $sql, array $params = []): \PDOStatement
     {
@@ -255,7 +291,8 @@ final class Store
         try {
             // The newest table and the newest column: a database made by an
             // older version is brought up to date.
-            $this->pdo->query("SELECT 1 FROM kurivo_refused, kurivo_lessons WHERE 1 = 0 AND kurivo_lessons.room = ''");
+            $this->pdo->query("SELECT 1 FROM kurivo_refused, kurivo_sends, kurivo_barred, kurivo_lessons WHERE 1 = 0 AND kurivo_lessons.room = ''"
+                . ' AND kurivo_lessons.names_version = 0');
             return true;
         } catch (PDOException) {
             return false; // first use: the tables are made next
@@ -285,30 +322,41 @@ final class Store
     }
 
     /**
-     * Lessons made before rooms belong to the default room: the column is
-     * added with '' for them. Two first requests may both try; the second
-     * finds the column there (PostgreSQL: they run one after the other).
+     * Columns of kurivo_lessons that a database of an older version lacks.
+     * Lessons made before rooms belong to the default room: room is added
+     * with '' for them. names_version counts the changes of a lesson's names
+     * (Lessons::names keeps the sorted list under it).
+     */
+    private const ADDED_COLUMNS = [
+        'room' => "VARCHAR(32) NOT NULL DEFAULT ''",
+        'names_version' => 'BIGINT NOT NULL DEFAULT 0',
+    ];
+
+    /**
+     * Adds the missing columns. Two first requests may both try; the second
+     * finds each column there (PostgreSQL: they run one after the other).
      */
     private function upgrade(): void
     {
-        $add = "ALTER TABLE kurivo_lessons ADD COLUMN room VARCHAR(32) NOT NULL DEFAULT ''";
-        if ($this->driver === 'pgsql') {
-            $this->pdo->exec(str_replace('ADD COLUMN', 'ADD COLUMN IF NOT EXISTS', $add));
-            return;
-        }
-        if ($this->driver === 'sqlite') {
-            $columns = array_column($this->pdo->query('PRAGMA table_info(kurivo_lessons)')->fetchAll(), 'name');
-            if (in_array('room', $columns, true)) {
-                return;
+        $columns = $this->driver === 'sqlite'
+            ? array_column($this->pdo->query('PRAGMA table_info(kurivo_lessons)')->fetchAll(), 'name') : [];
+        foreach (self::ADDED_COLUMNS as $column => $type) {
+            if (in_array($column, $columns, true)) {
+                continue;
             }
-        }
-        try {
-            $this->pdo->exec($add);
-        } catch (PDOException $e) {
-            // MySQL 1060, SQLite "duplicate column name": another request added it first.
-            $dup = ($e->errorInfo[1] ?? 0) === 1060 || str_contains($e->getMessage(), 'duplicate column');
-            if (!$dup) {
-                throw $e;
+            $add = "ALTER TABLE kurivo_lessons ADD COLUMN $column $type";
+            if ($this->driver === 'pgsql') {
+                $this->pdo->exec(str_replace('ADD COLUMN', 'ADD COLUMN IF NOT EXISTS', $add));
+                continue;
+            }
+            try {
+                $this->pdo->exec($add);
+            } catch (PDOException $e) {
+                // MySQL 1060, SQLite "duplicate column name": another request added it first.
+                $dup = ($e->errorInfo[1] ?? 0) === 1060 || str_contains($e->getMessage(), 'duplicate column');
+                if (!$dup) {
+                    throw $e;
+                }
             }
         }
     }
@@ -335,7 +383,8 @@ final class Store
                 id $id,
                 room VARCHAR(32) NOT NULL DEFAULT '',
                 started_at BIGINT NOT NULL,
-                last_seen BIGINT NOT NULL
+                last_seen BIGINT NOT NULL,
+                names_version BIGINT NOT NULL DEFAULT 0
             )$tail",
             "CREATE TABLE IF NOT EXISTS kurivo_phones (
                 lesson_id BIGINT NOT NULL,
@@ -381,6 +430,22 @@ final class Store
                 created_at BIGINT NOT NULL,
                 PRIMARY KEY (lesson_id, address, name)
             )$tail",
+            // The sends taken by their phone's id: a repeat is not stored again.
+            "CREATE TABLE IF NOT EXISTS kurivo_sends (
+                lesson_id BIGINT NOT NULL,
+                phone $name NOT NULL,
+                send_id VARCHAR(64) NOT NULL,
+                stored INTEGER NOT NULL,
+                created_at BIGINT NOT NULL,
+                PRIMARY KEY (lesson_id, phone, send_id)
+            )$tail",
+            // The PCs the teacher barred for the lesson: their requests change nothing.
+            "CREATE TABLE IF NOT EXISTS kurivo_barred (
+                lesson_id BIGINT NOT NULL,
+                address $name NOT NULL,
+                created_at BIGINT NOT NULL,
+                PRIMARY KEY (lesson_id, address)
+            )$tail",
         ];
         $indexes = [
             // a room's newest lesson, asked for by every poll
@@ -397,6 +462,7 @@ final class Store
         }
         // The probe table last, so that a half-made schema (or one from an
         // older version) is completed next time.
-        return [$tables[0], $tables[1], $tables[2], $tables[4], $tables[3], self::UPGRADE, ...$indexes, $tables[5]];
+        return [$tables[0], $tables[1], $tables[2], $tables[4], $tables[3], $tables[5], self::UPGRADE, ...$indexes,
+            $tables[6], $tables[7]];
     }
 }

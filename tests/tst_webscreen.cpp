@@ -147,7 +147,10 @@ private slots:
     {
         m_errors.clear();
         QFile::remove(m_authLog);
-        m_form = StartPhone(m_folder, m_server.Url(QStringLiteral("webmail-echo/index.php")), SetupTallSkin);
+        // The tall phone; the compact one for a person to look at its screens.
+        const bool compact = qEnvironmentVariable("KURIVO_SCREENSHOTS_SKIN") == u"compact";
+        m_form = StartPhone(m_folder, m_server.Url(QStringLiteral("webmail-echo/index.php")),
+                            compact ? SetupCompactSkin : SetupTallSkin);
         QVERIFY(m_form);
         m_form->show();
         m_form->activateWindow();
@@ -308,6 +311,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return (second = Dialog(m_form->WebBrowser1)) && second != first; }, 10000));
         QVERIFY2(second->Message().contains(u"まだまだ 1"_qs), qPrintable(second->Message()));
         QCOMPARE(second->Buttons(), (QStringList{u"閉じる"_qs, u"このページのダイアログを止める"_qs}));
+        SaveScreen(QStringLiteral("dialog-stop"));
         QTest::mouseClick(second->Button(QStringLiteral("このページのダイアログを止める")), Qt::LeftButton);
         // The rest of the loop is answered unseen, and the page goes on.
         QTRY_COMPARE_WITH_TIMEOUT(View()->title(), u"done"_qs, 20000);

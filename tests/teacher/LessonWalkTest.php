@@ -59,10 +59,8 @@ final class LessonWalkTest extends TestCase
             'parcel' => [
                 ['requests' => [['GET', 'lessons/parcel/index.php', null, true], ['GET', 'lessons/parcel/install.php', null, true],
                     ['POST', 'lessons/parcel/install.php', ['allow' => '1'], true]], 'bars' => ['parcel_opened', 'parcel_acted']],
-                // Refusing the install records the page's own step again, at once:
-                // the server keeps one of the two, as for a reloaded page.
                 ['requests' => [['GET', 'lessons/parcel/index.php', null, true], ['GET', 'lessons/parcel/install.php', null, true],
-                    ['POST', 'lessons/parcel/install.php', ['allow' => '0'], false]], 'bars' => ['parcel_opened', 'parcel_acted']],
+                    ['POST', 'lessons/parcel/install.php', ['allow' => '0'], true]], 'bars' => ['parcel_opened', 'parcel_acted']],
                 ['requests' => [['GET', 'lessons/parcel/index.php', null, true], ['GET', 'lessons/parcel/login.php', null, true],
                     ['POST', 'lessons/parcel/caught.php', ['tel' => self::SECRETS[0], 'pw' => self::SECRETS[1]], true]],
                  'bars' => ['parcel_opened', 'parcel_acted']],

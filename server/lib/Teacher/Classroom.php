@@ -54,7 +54,8 @@ final class Classroom
                     'subject' => $f['subject'], 'body' => $f['body']], $s['follow_ups'])], $this->scenarios->list),
         ];
         if ($lesson === null) {
-            return $base + ['lesson' => null, 'phones' => [], 'timeline' => [], 'mails' => [], 'spread' => [], 'summary' => []];
+            return $base + ['lesson' => null, 'phones' => [], 'timeline' => [], 'mails' => [], 'spread' => [], 'summary' => [],
+                'refused' => [], 'barred' => []];
         }
         $id = $lesson['id'];
         $phones = $this->db->all(
@@ -194,7 +195,26 @@ final class Classroom
         }
         unset($t);
 
+        // The PCs refused under a name another PC holds (or nobody, yet): the
+        // teacher may give it to one of them, or bar a PC for the lesson.
+        $holders = array_column($phones, 'address', 'name');
+        $refused = [];
+        foreach ($this->db->all('SELECT address, name, created_at FROM kurivo_refused WHERE lesson_id = ? ORDER BY created_at, address',
+                [$id]) as $r) {
+            $holder = $holders[(string) $r['name']] ?? null;
+            if ($holder !== null && (string) $holder === (string) $r['address']) {
+                continue;
+            }
+            $refused[] = ['name' => (string) $r['name'], 'address' => (string) $r['address'],
+                'holder' => $holder === null ? null : (string) $holder, 'time' => MailText::date((int) $r['created_at'], $zone)];
+        }
+        $barred = array_map(static fn (array $b): array => ['address' => (string) $b['address'],
+            'time' => MailText::date((int) $b['created_at'], $zone)],
+            $this->db->all('SELECT address, created_at FROM kurivo_barred WHERE lesson_id = ? ORDER BY created_at', [$id]));
+
         return $base + [
+            'refused' => $refused,
+            'barred' => $barred,
             'lesson' => ['id' => $id, 'started' => MailText::date($lesson['started_at'], $zone)],
             'phones' => $tiles,
             'timeline' => $timeline,

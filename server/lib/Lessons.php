@@ -42,6 +42,14 @@ final class Lessons
         return (int) $row['id'];
     }
 
+    /** The room's lesson now running, or null when it has none (or its last one is idle): nothing is started. */
+    public static function running(Store $db, int $now, ?Settings $settings = null, ?Room $room = null): ?int
+    {
+        $idle = max(1, ($settings ?? Settings::load())->int('lesson_idle_minutes')) * 60;
+        $row = self::latest($db, $room);
+        return $row === null || $now - (int) $row['last_seen'] > $idle ? null : (int) $row['id'];
+    }
+
     /** A new lesson of the room, with no names and no mail; the room's phones' next polls join it. */
     public static function startNew(Store $db, int $now, ?Room $room = null): int
     {
@@ -75,6 +83,12 @@ final class Lessons
             self::namesChanged($db, $lessonId);
         }
         return $gone > 0;
+    }
+
+    /** Whether the teacher barred this PC (address) for the lesson. */
+    public static function barred(Store $db, int $lessonId, string $address): bool
+    {
+        return $db->one('SELECT 1 AS x FROM kurivo_barred WHERE lesson_id = ? AND address = ?', [$lessonId, $address]) !== null;
     }
 
     /**

@@ -17,6 +17,15 @@ namespace Kurivo;
  */
 final class Webmail
 {
+    /**
+     * The later mails of a teacher's series are stored with the time they are
+     * due and handed out from then on. A mail is handed out up to this long
+     * before its time, so that the clocks of several web nodes (or a request
+     * that took its time a moment before another stored a mail) never hold an
+     * ordinary mail back for a poll; a series' steps lie minutes apart.
+     */
+    public const SERIES_EARLY_SECONDS = 30;
+
     /** The room whose lesson this request belongs to: its phones, their mail and no other room's. */
     private readonly Room $room;
 
@@ -31,7 +40,7 @@ final class Webmail
     }
 
     /**
-     * @param array{from?: string, to?: string, subject?: string, body?: string, ack?: string} $in
+     * @param array{from?: string, to?: string, subject?: string, body?: string, ack?: string, sendid?: string} $in
      * @param string $base the server's address for links in mails, "http://host/path/"
      */
     public function handle(array $in, string $address, int $now, string $base = ''): Answer
@@ -43,28 +52,45 @@ final class Webmail
         $subject = MailText::clean($raw('subject'));
         $body = MailText::clean($raw('body'));
         $ack = (string) ($in['ack'] ?? '');
+        // The phone's id of the mail it sends, the same for every attempt; a
+        // value the phones never make is no id at all.
+        $sendId = (string) ($in['sendid'] ?? '');
+        $sendId = preg_match('/^[0-9A-Za-z-]{1,64}$/D', $sendId) ? $sendId : '';
 
         if ($to === '' && $from !== '' && ($quiet = $this->quietPoll($from, $address, $now)) !== null) {
             return $quiet;
         }
-        return $this->db->transaction(function () use ($from, $to, $subject, $body, $ack, $address, $now, $base): Answer {
+        return $this->db->transaction(function () use ($from, $to, $subject, $body, $ack, $sendId, $address, $now, $base): Answer {
             $this->namesChanged = false; // a retried transaction starts again
             $answer = new Answer();
+            $running = Lessons::running($this->db, $now, $this->settings, $this->room);
+            if ($running !== null && Lessons::barred($this->db, $running, $address)) {
+                // Barred by the teacher: the PC is answered, and nothing of it is kept.
+                $answer->messages[] = 'このパソコンは、先生がこの授業で止めています。先生に知らせてください。';
+                $this->listNames($answer, $running);
+                return $answer;
+            }
+            $problem = $from === '' ? ($to !== '' ? '差出人がないため、メールは送っていません。' : null) : $this->senderProblem($from);
+            if ($from === '' || $problem !== null || ($running === null && ($problem = $this->roomsFull($address, $now)) !== null)) {
+                // Nothing to keep: such a request starts no lesson (a page load, or
+                // one PC knocking at room after room, would leave one behind each time).
+                if ($problem !== null) {
+                    $answer->messages[] = $problem;
+                }
+                if ($running !== null) {
+                    $this->listNames($answer, $running);
+                }
+                return $answer;
+            }
             $lesson = Lessons::current($this->db, $now, $this->settings, $this->room);
 
-            if ($from === '') {
-                if ($to !== '') {
-                    $answer->messages[] = '差出人がないため、メールは送っていません。';
-                }
-            } elseif (($problem = $this->senderProblem($from)) !== null) {
-                $answer->messages[] = $problem;
-            } elseif (($refusal = $this->claim($lesson, $from, $address, $now)) !== null) {
+            if (($refusal = $this->claim($lesson, $from, $address, $now)) !== null) {
                 [$why, $forGood] = $refusal;
                 $answer->messages[] = $why;
                 $this->noticeOfRefusedName($answer, $lesson, $from, $address, $why, $forGood, $now);
             } else {
                 Lessons::keepAlive($this->db, $lesson, $now);
-                $this->serve($answer, $lesson, $from, $to, $subject, $body, $ack, $now, $base);
+                $this->serve($answer, $lesson, $from, $to, $subject, $body, $ack, $now, $base, $sendId);
             }
 
             $this->listNames($answer, $lesson);
@@ -81,8 +107,9 @@ final class Webmail
     {
         return $this->db->transaction(function () use ($reason, $ack, $address, $now): Answer {
             $this->namesChanged = false;
-            $lesson = Lessons::current($this->db, $now, $this->settings, $this->room);
-            $held = $this->settings->bool('bind_sender')
+            // Only a running lesson: a request that cannot be read starts none.
+            $lesson = Lessons::running($this->db, $now, $this->settings, $this->room);
+            $held = $lesson !== null && $this->settings->bool('bind_sender')
                 ? $this->db->all('SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ?', [$lesson, $address])
                 : [];
             $answer = new Answer();
@@ -99,7 +126,11 @@ final class Webmail
                     + $notice;
                 $answer->ack = $ack;
             }
-            $this->listNames($answer, $lesson);
+            if ($lesson === null) {
+                $answer->names = [];
+            } else {
+                $this->listNames($answer, $lesson);
+            }
             return $answer;
         });
     }
@@ -191,7 +222,7 @@ final class Webmail
     }
 
     private function serve(Answer $answer, int $lesson, string $from, string $to, string $subject,
-                           string $body, string $ack, int $now, string $base): void
+                           string $body, string $ack, int $now, string $base, string $sendId = ''): void
     {
         if ($ack !== '') {
             $this->acknowledge($lesson, $from, $ack, $now);
@@ -205,16 +236,20 @@ final class Webmail
         )['polls'];
 
         if ($to !== '') {
-            $this->send($answer, $lesson, $from, $to, $subject, $body, $polls, $now, $base);
+            $this->sendOnce($answer, $lesson, $from, $to, $subject, $body, $polls, $now, $base, $sendId);
         }
         SpamReplies::deliverDue($this->db, $lesson, $from, $polls, $now);
         if (Teacher\Pause::holds($this->db, $this->room)) { return; } // the teacher paused all mail: it waits
 
+        // Locked until the answer's list is kept: the teacher's withdrawal of
+        // one of them waits, then sees it listed (or it went first, and the
+        // mail is not here).
         $rows = $this->db->all(
+            // A later mail of a teacher's series waits for its time (see SERIES_EARLY_SECONDS).
             'SELECT id, sender, subject, body, created_at FROM kurivo_mails
-             WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NULL
-             ORDER BY id LIMIT ' . max(1, $this->settings->int('mails_per_answer')),
-            [$lesson, $from]
+             WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NULL AND created_at <= ?
+             ORDER BY id LIMIT ' . max(1, $this->settings->int('mails_per_answer')) . $this->db->forUpdate(),
+            [$lesson, $from, $now + self::SERIES_EARLY_SECONDS]
         );
         if ($rows === []) {
             return;
@@ -260,6 +295,34 @@ final class Webmail
                 $this->db->run('DELETE FROM kurivo_listed WHERE mail_id IN (' . implode(',', array_fill(0, count($ids), '?')) . ')',
                     $ids);
             }
+        }
+    }
+
+    /**
+     * A send whose answer was lost (a cut connection, an answer slower than
+     * the phone waits) comes again with the same id: it is taken once, and the
+     * repeat is answered as the first was. Without an id every send is new.
+     */
+    private function sendOnce(Answer $answer, int $lesson, string $from, string $to, string $subject,
+                              string $body, int $polls, int $now, string $base, string $sendId): void
+    {
+        if ($sendId !== '') {
+            $first = $this->db->one(
+                'SELECT stored FROM kurivo_sends WHERE lesson_id = ? AND phone = ? AND send_id = ?',
+                [$lesson, $from, $sendId]
+            );
+            if ($first !== null) {
+                // A refused first send's returned mail is still listed until acknowledged.
+                $answer->sent = (bool) $first['stored'];
+                return;
+            }
+        }
+        $this->send($answer, $lesson, $from, $to, $subject, $body, $polls, $now, $base);
+        if ($sendId !== '') {
+            $this->db->run(
+                'INSERT INTO kurivo_sends (lesson_id, phone, send_id, stored, created_at) VALUES (?, ?, ?, ?, ?)',
+                [$lesson, $from, $sendId, $answer->sent ? 1 : 0, $now]
+            );
         }
     }
 
@@ -337,7 +400,7 @@ final class Webmail
      *
      * @return array{subject: string, body: string}
      */
-    private static function notice(string $subject, string $why, string $advice, string $to = ''): array
+    public static function notice(string $subject, string $why, string $advice, string $to = ''): array
     {
         $quoted = mb_strlen($subject) > 30 ? mb_substr($subject, 0, 30) . '…' : $subject;
         $lines = ['あなたが送ったメールは、相手に届いていません。', ''];
@@ -377,6 +440,33 @@ final class Webmail
     }
 
     /**
+     * Why this PC may not start the room's lesson, or null: it is in the
+     * running lessons of max_rooms_per_pc other rooms already (holds a name
+     * there, or was refused one), so that one PC cannot open room after room.
+     * Asked only when the room has no running lesson (joining one opens no room).
+     */
+    private function roomsFull(string $address, int $now): ?string
+    {
+        $max = $this->settings->int('max_rooms_per_pc');
+        if ($max <= 0) {
+            return null;
+        }
+        // Two rooms opened by one PC at the same moment are counted one after the other.
+        $this->db->lock('rooms:' . $address);
+        $idle = max(1, $this->settings->int('lesson_idle_minutes')) * 60;
+        $n = (int) $this->db->one(
+            'SELECT COUNT(DISTINCT l.room) AS n FROM kurivo_lessons l
+             WHERE l.room <> ? AND l.last_seen >= ?
+               AND l.id = (SELECT MAX(l2.id) FROM kurivo_lessons l2 WHERE l2.room = l.room)
+               AND (EXISTS (SELECT 1 FROM kurivo_phones p WHERE p.lesson_id = l.id AND p.address = ?)
+                    OR EXISTS (SELECT 1 FROM kurivo_refused r WHERE r.lesson_id = l.id AND r.address = ?))',
+            [$this->room->id, $now - $idle, $address, $address]
+        )['n'];
+        return $n < $max ? null
+            : "このパソコンは、ほかの{$n}つの教室の授業ですでに使われています。この教室では使えません。先生に知らせてください。";
+    }
+
+    /**
      * A PC refused under a name cannot have a mailbox under it: it gets the
      * notice in this answer, once per address and name. The notice is kept,
      * as delivered, for the teacher; kurivo_refused says which PC got it.
@@ -388,6 +478,13 @@ final class Webmail
     {
         if ($this->db->one('SELECT 1 AS x FROM kurivo_refused WHERE lesson_id = ? AND address = ? AND name = ?',
                 [$lesson, $address, $name]) !== null) {
+            return;
+        }
+        // A PC asking under name after name is told for the first few only, as
+        // returned mails are capped: the teacher's list stays readable.
+        $cap = $this->settings->int('max_name_notices');
+        if ($cap > 0 && (int) $this->db->one('SELECT COUNT(*) AS n FROM kurivo_refused WHERE lesson_id = ? AND address = ?',
+                [$lesson, $address])['n'] >= $cap) {
             return;
         }
         $subject = "名前「{$name}」は使えません";
@@ -453,13 +550,22 @@ final class Webmail
                         . '1台のパソコンで使える名前は1つです。', false];
                 }
             }
+        } elseif (($max = $this->settings->int('max_names_per_pc')) > 0
+            && count(array_filter($phones, static fn (array $p): bool => $p['address'] === $address)) >= $max) {
+            // Several phones on one PC (a demonstration), but not without end.
+            return ["このパソコンで使える名前は{$max}個までです。", false];
         }
         // The teacher's names too, before the teacher first writes from them.
         $teacher = Teacher\Senders::of($this->db, $this->settings, $lesson);
-        $like = in_array($name, $teacher, true) ? $name : Names::lookAlikeOf($name, $teacher);
+        $like = in_array($name, $teacher, true) ? $name
+            : (Names::lookAlikeOf($name, $teacher) ?? Names::holdsWordOf($name, $teacher));
         if ($like !== null) {
             return ["「{$name}」は" . ($like === $name ? '先生がメールに使う名前のため' : "先生がメールに使う名前「{$like}」とまぎらわしいため")
                 . '使えません。ほかの名前にしてください。', true];
+        }
+        $word = Names::holdsWordOf($name, Teacher\Senders::words($this->settings));
+        if ($word !== null) {
+            return ["「{$name}」は先生を表すことば「{$word}」をふくむため使えません。ほかの名前にしてください。", true];
         }
         $like = Names::lookAlikeOf($name, [...Names::RESERVED, ...array_column($phones, 'name')]);
         if ($like !== null) {
@@ -479,7 +585,8 @@ final class Webmail
     /** A sender name must fit the address list and read the same on every phone. */
     private function senderProblem(string $name): ?string
     {
-        $problem = Names::problem($name, $this->settings->int('max_name_length'), '差出人');
+        $problem = Names::problem($name, $this->settings->int('max_name_length'), '差出人')
+            ?? Names::unreadable($name, '差出人');
         if ($problem === null && in_array($name, Names::RESERVED, true)) {
             return "「{$name}」は差出人に使えない名前です。";
         }

@@ -11,7 +11,9 @@ namespace Kurivo;
  * its labels stand after the last record.
  *
  * Form elements by position: 0 sender, 1 recipient, 2 subject, 3 body,
- * 4 the acknowledgement of this answer, then the send button "MailSend".
+ * 4 the acknowledgement of this answer, 5 "sendid" (empty; a phone that knows
+ * it writes the id of the mail it sends, the same for every attempt), then
+ * the send button "MailSend".
  */
 final class WebmailPage
 {
@@ -29,6 +31,14 @@ final class WebmailPage
 
         $messages = [];
         $post = $_SERVER['REQUEST_METHOD'] === 'POST';
+        if ($post && Origin::foreign($_SERVER)) {
+            // Posted by another site's document: nothing is read, stored or taken.
+            http_response_code(403);
+            $refused = new Answer();
+            $refused->messages[] = Origin::REFUSAL;
+            echo self::render($refused, $room);
+            return;
+        }
         $unreadable = $post ? self::unreadable() : null;
         $in = $post && $unreadable === null ? self::postFields() : [];
         // The form's address carries the acknowledgement too, for a request
@@ -63,7 +73,19 @@ final class WebmailPage
             $answer = new Answer();
             $answer->ack = self::token($ack);
             $answer->names = $settings === null ? [] : self::lastNames($settings, $room);
-            $answer->messages[] = 'サーバーでエラーが起きました。先生に知らせてください。';
+            $to = (string) ($in['to'] ?? '');
+            if ($to === '' && $unreadable === null) {
+                $answer->messages[] = 'サーバーでエラーが起きました。先生に知らせてください。';
+            } else {
+                // The phone says "sent" whatever the page says: the mail it
+                // could not keep comes back at once, in this answer only.
+                [$what] = Failure::describe($e);
+                $answer->messages[] = "サーバーでエラーが起きたため（{$what}）、メールは送っていません。先生に知らせてください。";
+                $zone = $settings?->timezone() ?? new \DateTimeZone(date_default_timezone_get());
+                $answer->mails[] = ['sender' => Names::SYSTEM, 'date' => MailText::date(time(), $zone)]
+                    + Webmail::notice(MailText::clean((string) ($in['subject'] ?? '')), "サーバーでエラーが起きました（{$what}）。",
+                        'しばらくしてから、もう一度送ってください。先生に知らせてください。', $to);
+            }
         }
         echo self::render($answer, $room);
     }
@@ -72,7 +94,7 @@ final class WebmailPage
     private static function postFields(): array
     {
         $in = [];
-        foreach (['from', 'to', 'subject', 'body', 'ack'] as $k) {
+        foreach (['from', 'to', 'subject', 'body', 'ack', 'sendid'] as $k) {
             $v = $_POST[$k] ?? '';
             $in[$k] = is_string($v) ? $v : '';
         }
@@ -113,18 +135,28 @@ final class WebmailPage
     }
 
     /**
-     * The room's last address list, kept beside the database (or in the
+     * The rooms' last address lists, kept beside the database (or in the
      * temporary folder for a database server), for an answer the database
-     * cannot make. One file per room: a room never gets another's list.
+     * cannot make: one file for every room, so the folder does not grow with
+     * the rooms, holding the lists of the KEPT_ROOMS rooms written last.
      */
-    private static function namesFile(Settings $settings, Room $room): string
+    private static function namesFile(Settings $settings): string
     {
         $dsn = $settings->dsn();
-        $suffix = $room->isDefault() ? '' : '-' . $room->id; // the room's name is safe in a file name
         if (str_starts_with($dsn, 'sqlite:') && substr($dsn, 7) !== ':memory:') {
-            return substr($dsn, 7) . '.names' . $suffix;
+            return substr($dsn, 7) . '.names';
         }
-        return sys_get_temp_dir() . '/kurivo-names-' . substr(hash('sha256', $dsn), 0, 16) . $suffix;
+        return sys_get_temp_dir() . '/kurivo-names-' . substr(hash('sha256', $dsn), 0, 16);
+    }
+
+    /** How many rooms' lists the file keeps. */
+    private const KEPT_ROOMS = 100;
+
+    /** @return array<string, list<string>> room => names, as the file holds them */
+    private static function readNames(string $file): array
+    {
+        $all = json_decode((string) @file_get_contents($file), true);
+        return is_array($all) ? $all : [];
     }
 
     /**
@@ -134,31 +166,42 @@ final class WebmailPage
      */
     private static function keepNames(Settings $settings, Room $room, array $names, string $key = ''): void
     {
-        $file = self::namesFile($settings, $room);
-        $kept = 'kurivo.kept.' . $file;
+        $file = self::namesFile($settings);
+        $kept = 'kurivo.kept.' . $file . '#' . $room->id;
         if ($key !== '' && apcu_fetch($kept) === $key) {
             return;
         }
-        $json = json_encode($names, JSON_UNESCAPED_UNICODE);
-        if ($json === false) {
+        if ((self::readNames($file)[$room->id] ?? null) === $names) {
+            if ($key !== '') {
+                apcu_store($kept, $key, 3600);
+            }
             return;
         }
-        if (@file_get_contents($file) !== $json) {
-            $tmp = $file . '.' . bin2hex(random_bytes(4));
-            if (@file_put_contents($tmp, $json) === false || !@rename($tmp, $file)) {
-                @unlink($tmp);
-                return;
-            }
+        // Rooms written at the same moment must not drop each other's lists.
+        $lock = @fopen($file . '.lock', 'c');
+        if ($lock === false || !flock($lock, LOCK_EX)) {
+            return;
         }
-        if ($key !== '') {
-            apcu_store($kept, $key, 3600);
+        try {
+            $all = self::readNames($file);
+            unset($all[$room->id]);
+            $all[$room->id] = $names;
+            $all = array_slice($all, -self::KEPT_ROOMS, null, true);
+            $json = json_encode($all, JSON_UNESCAPED_UNICODE);
+            $tmp = $file . '.' . bin2hex(random_bytes(4));
+            if ($json === false || @file_put_contents($tmp, $json) === false || !@rename($tmp, $file)) {
+                @unlink($tmp);
+            }
+        } finally {
+            flock($lock, LOCK_UN);
+            fclose($lock);
         }
     }
 
     /** @return list<string> */
     private static function lastNames(Settings $settings, Room $room): array
     {
-        $names = json_decode((string) @file_get_contents(self::namesFile($settings, $room)), true);
+        $names = self::readNames(self::namesFile($settings))[$room->id] ?? null;
         return is_array($names) ? array_values(array_filter($names, 'is_string')) : [];
     }
 
@@ -225,6 +268,7 @@ final class WebmailPage
             . '<label>件名 <input type="text" name="subject" value=""></label>'
             . '<label>本文 <textarea name="body" rows="3"></textarea></label>'
             . '<input type="hidden" name="ack" value="' . $h($answer->ack) . '">'
+            . '<input type="hidden" name="sendid" value="">'
             . '<button type="submit" id="MailSend" name="MailSend" value="1">送信</button>'
             . "</form></body></html>\n";
     }

@@ -41,7 +41,7 @@ final class HttpTest extends TestCase
             $elements[] = $e->nodeName . ':' . $e->getAttribute('type') . ':' . $e->getAttribute('name') . ':' . $e->getAttribute('value') . $e->textContent;
         }
         $this->assertSame(['input:text:from:', 'input:text:to:', 'input:text:subject:', 'textarea::body:',
-            'input:hidden:ack:', 'button:submit:MailSend:1送信'], $elements);
+            'input:hidden:ack:', 'input:hidden:sendid:', 'button:submit:MailSend:1送信'], $elements);
         $this->assertSame('MailSend', $xp->query('//button')->item(0)->getAttribute('id'));
         $first = $xp->query('//body')->item(0)->firstChild;
         $this->assertSame(['span', '#WebMailNameEnd#'], [$first->nodeName, $first->textContent]);
@@ -162,7 +162,8 @@ final class HttpTest extends TestCase
         $menu = $this->server->request('index.php')['body'];
         preg_match_all('~href="(lessons/[^"]+)"~', $menu, $m);
         $this->assertSame(['lessons/spam/index.php', 'lessons/oneclick/index.php', 'lessons/phishing/index.php',
-            'lessons/privacy/index.php', 'lessons/virus/index.php', 'lessons/chain/index.php'], $m[1]);
+            'lessons/privacy/index.php', 'lessons/virus/index.php', 'lessons/chain/index.php', 'lessons/stranger/index.php',
+            'lessons/job/index.php', 'lessons/parcel/index.php', 'lessons/game/index.php', 'lessons/rumor/index.php'], $m[1]);
         $seen = [];
         $queue = ['index.php'];
         while ($queue !== []) {

@@ -45,13 +45,17 @@ final class Classroom
             'room' => self::roomOut($this->room),
             'rooms' => array_map([self::class, 'roomOut'], Lesson::rooms($this->db, $now, $this->room)),
             'paused' => Pause::since($this->db, $this->room) !== null,
+            'furigana' => $this->furigana(),
             'steps' => Steps::SUMMARY,
             'scenarios' => array_map(static fn (array $s): array => [
                 'id' => $s['id'], 'title' => $s['title'], 'sender' => $s['sender'], 'subject' => $s['subject'],
-                'body' => $s['body'], 'chain' => $s['lineage'] !== []], $this->scenarios->list),
+                'body' => $s['body'], 'chain' => $s['lineage'] !== [],
+                'follow_ups' => array_map(static fn (array $f): array => ['after_seconds' => $f['after_seconds'],
+                    'subject' => $f['subject'], 'body' => $f['body']], $s['follow_ups'])], $this->scenarios->list),
         ];
         if ($lesson === null) {
-            return $base + ['lesson' => null, 'phones' => [], 'timeline' => [], 'mails' => [], 'spread' => [], 'summary' => []];
+            return $base + ['lesson' => null, 'phones' => [], 'timeline' => [], 'mails' => [], 'spread' => [], 'summary' => [],
+                'refused' => [], 'barred' => []];
         }
         $id = $lesson['id'];
         $phones = $this->db->all(
@@ -180,6 +184,9 @@ final class Classroom
             $summary[] = $step + ['count' => count($who), 'names' => array_values($who)];
         }
 
+        // A series mail still waiting for its time is not on the timeline yet (the mail list shows it).
+        $soon = $now + \Kurivo\Webmail::SERIES_EARLY_SECONDS;
+        $timeline = array_values(array_filter($timeline, static fn (array $t): bool => $t['at'] <= $soon));
         // By the second; within one second, steps after the mails that existed when they were taken.
         usort($timeline, static fn (array $a, array $b): int => [$a['at'], ...$a['order']] <=> [$b['at'], ...$b['order']]);
         foreach ($timeline as &$t) {
@@ -188,7 +195,26 @@ final class Classroom
         }
         unset($t);
 
+        // The PCs refused under a name another PC holds (or nobody, yet): the
+        // teacher may give it to one of them, or bar a PC for the lesson.
+        $holders = array_column($phones, 'address', 'name');
+        $refused = [];
+        foreach ($this->db->all('SELECT address, name, created_at FROM kurivo_refused WHERE lesson_id = ? ORDER BY created_at, address',
+                [$id]) as $r) {
+            $holder = $holders[(string) $r['name']] ?? null;
+            if ($holder !== null && (string) $holder === (string) $r['address']) {
+                continue;
+            }
+            $refused[] = ['name' => (string) $r['name'], 'address' => (string) $r['address'],
+                'holder' => $holder === null ? null : (string) $holder, 'time' => MailText::date((int) $r['created_at'], $zone)];
+        }
+        $barred = array_map(static fn (array $b): array => ['address' => (string) $b['address'],
+            'time' => MailText::date((int) $b['created_at'], $zone)],
+            $this->db->all('SELECT address, created_at FROM kurivo_barred WHERE lesson_id = ? ORDER BY created_at', [$id]));
+
         return $base + [
+            'refused' => $refused,
+            'barred' => $barred,
             'lesson' => ['id' => $id, 'started' => MailText::date($lesson['started_at'], $zone)],
             'phones' => $tiles,
             'timeline' => $timeline,
@@ -197,6 +223,17 @@ final class Classroom
             'summary' => $summary,
             'pupils' => count($phones),
         ];
+    }
+
+    /** Whether the room's lesson pages show ふりがな. */
+    private function furigana(): bool
+    {
+        if (!Schema::hasRoomFlags($this->db)) {
+            return false;
+        }
+        $row = $this->db->one('SELECT value FROM kurivo_teacher_room_flags WHERE room = ? AND name = ?',
+            [$this->room->id, \Kurivo\Furigana::FLAG]);
+        return $row !== null && $row['value'] === '1';
     }
 
     /** @return array{id: string, label: string, query: string} a room as the page links to it */

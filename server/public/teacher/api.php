@@ -33,12 +33,15 @@ try {
         'release' => $act->releaseName($field('name')),
         'spam' => $act->startSpam($field('name'), Http::base()),
         'pause' => $act->pause($field('on') === '1'),
+        'give_name' => $act->giveName($field('name'), $field('address')),
+        'bar' => $act->bar($field('address'), $field('on') !== '0'),
+        'furigana' => $act->furigana($field('on') === '1'),
         default => throw new Refused('その操作はありません。'),
     };
     Http::json(200, ['ok' => true, 'message' => $message]);
 } catch (Refused $e) {
     Http::json(400, ['ok' => false, 'error' => $e->getMessage()]);
 } catch (\Throwable $e) {
-    error_log('kurivo teacher: ' . $e);
-    Http::json(500, ['ok' => false, 'error' => 'サーバーでエラーが起きました：' . $e->getMessage()]);
+    // What failed and what to do, in Japanese; the exception's own text only in the log.
+    Http::failed(Http::JSON, $e);
 }

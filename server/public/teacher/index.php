@@ -92,6 +92,8 @@ if ($http->session === null) {
 }
 
 $csrf = Http::h($http->session['csrf']);
+// Read before anything of the page is sent: a database that fails here still gets its own page.
+$rooms = Lesson::rooms($http->db, $http->now, $http->room);
 $link = static fn (string $url): string => Http::h($http->link($url));
 ?>
 <?= $head ?>
@@ -110,7 +112,7 @@ $link = static fn (string $url): string => Http::h($http->link($url));
 </header>
 <nav class="rooms" aria-label="教室">
   <span class="hint">教室を切りかえる：</span>
-  <span id="rooms"><?php foreach (Lesson::rooms($http->db, $http->now, $http->room) as $r) {
+  <span id="rooms"><?php foreach ($rooms as $r) {
       $here = $r->id === $http->room->id;
       echo '<a href="', Http::h($r->withQuery('index.php')), '" data-room="', Http::h($r->id), '"',
           $here ? ' class="on" aria-current="page"' : '', '>', Http::h($r->label()), '</a> ';
@@ -192,8 +194,20 @@ $link = static fn (string $url): string => Http::h($http->link($url));
     <span class="hint">話し合いのあいだ、この教室の携帯にメールが届かないようにします。送られたメールは再開すると届きます。ほかの教室はそのままです。</span>
   </div>
   <div class="panel">
+    <h2>ふりがな</h2>
+    <button type="button" id="furigana">教材ページにふりがなをつける</button>
+    <span class="hint">この教室の教材ページの漢字に、読みがなをつけます（小学生のクラスに）。ほかの教室はそのままです。</span>
+  </div>
+  <div class="panel">
     <h2>携帯ごとの操作</h2>
     <table class="ops"><thead><tr><th>名前</th><th>パソコン</th><th></th><th></th></tr></thead><tbody id="ops"></tbody></table>
+  </div>
+  <div class="panel">
+    <h2>名前を使えなかったパソコン</h2>
+    <span class="hint">ほかのパソコンが使っている名前を使おうとしたパソコンです。名前を正しいパソコンに渡したり、いたずらをするパソコンをこの授業のあいだ止めたりできます（止めたパソコンからは、名前もメールも記録も受けつけません）。</span>
+    <table class="ops"><thead><tr><th>名前</th><th>使おうとしたパソコン</th><th>いま使っているパソコン</th><th></th><th></th></tr></thead><tbody id="refused"></tbody></table>
+    <p id="norefused" class="empty" hidden>ありません。</p>
+    <table class="ops"><thead><tr><th>止めているパソコン</th><th>止めた時刻</th><th></th></tr></thead><tbody id="barred"></tbody></table>
   </div>
 </section>
 <script src="teacher.js"></script>

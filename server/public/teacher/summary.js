@@ -23,7 +23,7 @@
     if (!chart) {
       chart = new Chart(document.getElementById('chart'), {
         type: 'bar',
-        data: { labels: labels, datasets: [{ data: counts, backgroundColor: steps.map(function (s) { return COLORS[s.lesson] || '#888'; }) }] },
+        data: { labels: labels, datasets: [{ data: counts, backgroundColor: steps.map(function (s) { return s.color || COLORS[s.lesson] || '#888'; }) }] },
         options: {
           indexAxis: 'y', maintainAspectRatio: false, animation: false,
           plugins: { legend: { display: false }, tooltip: { enabled: false } },

@@ -71,6 +71,12 @@
         return r.json();
       })
       .then(function (j) {
+        if (!j.ok) {
+          // The server says what failed (the database, say); the last state stays on screen.
+          $('conn').textContent = j.error || 'サーバーにつながりません';
+          $('conn').classList.add('bad');
+          return;
+        }
         state = j;
         $('conn').textContent = '更新 ' + new Date().toLocaleTimeString('ja-JP');
         $('conn').classList.remove('bad');
@@ -88,6 +94,7 @@
                                            : 'まだ授業がありません';
     $('paused').hidden = !state.paused;
     $('pause').textContent = state.paused ? 'この教室のメールを再開する' : 'この教室のメールを一時停止する';
+    $('furigana').textContent = state.furigana ? '教材ページのふりがなを消す' : '教材ページにふりがなをつける';
     drawRooms();
     drawTiles();
     drawTimeline();
@@ -96,6 +103,7 @@
     drawScenarios();
     drawChains();
     drawOps();
+    drawRefused();
   }
 
   // The rooms in use, as links that open the teacher's page on each; a room that starts while the page is open turns up.
@@ -259,7 +267,11 @@
     if (!s) { return; }
     $('s-sender').value = s.sender;
     $('s-subject').textContent = s.subject;
-    $('s-body').textContent = s.body;
+    // A series shows its later mails too, each with its delay.
+    $('s-body').textContent = s.body + (s.follow_ups || []).map(function (f) {
+      var m = Math.floor(f.after_seconds / 60), sec = f.after_seconds % 60;
+      return '\n\n――― ' + (m ? m + '分' : '') + (sec || !m ? sec + '秒' : '') + '後 ―――\n【' + f.subject + '】\n' + f.body;
+    }).join('');
   }
   $('s-id').addEventListener('change', preview);
   $('scenario').addEventListener('submit', function (ev) {
@@ -362,12 +374,53 @@
     });
   }
 
+  // The PCs refused under a taken name, and the PCs barred for the lesson.
+  function drawRefused() {
+    var refused = state.refused || [], barred = state.barred || [];
+    var body = $('refused'), key = JSON.stringify([refused, barred]);
+    if (body.getAttribute('data-key') === key) { return; }
+    body.setAttribute('data-key', key);
+    clear(body);
+    clear($('barred'));
+    function button(td, label, question, fields) {
+      var b = el('button', 'small', label);
+      b.type = 'button';
+      b.addEventListener('click', function () { if (confirm(question)) { act(fields); } });
+      td.appendChild(b);
+    }
+    refused.forEach(function (r) {
+      var tr = el('tr'), give = el('td'), bar = el('td');
+      tr.appendChild(el('td', null, r.name));
+      tr.appendChild(el('td', null, r.address));
+      tr.appendChild(el('td', null, r.holder === null ? '（なし）' : r.holder));
+      button(give, 'この名前をこのパソコンに渡す', '「' + r.name + '」をパソコン ' + r.address + ' に渡しますか？',
+        { action: 'give_name', name: r.name, address: r.address });
+      if (r.holder !== null) {
+        button(bar, 'いま使っているパソコンを止める', 'パソコン ' + r.holder + ' をこの授業のあいだ止めますか？ 名前「' + r.name + '」は空きます。',
+          { action: 'bar', address: r.holder });
+      }
+      tr.appendChild(give);
+      tr.appendChild(bar);
+      body.appendChild(tr);
+    });
+    $('norefused').hidden = refused.length > 0;
+    barred.forEach(function (b) {
+      var tr = el('tr'), td = el('td');
+      tr.appendChild(el('td', null, b.address));
+      tr.appendChild(el('td', null, b.time));
+      button(td, '止めるのをやめる', 'パソコン ' + b.address + ' を止めるのをやめますか？', { action: 'bar', address: b.address, on: '0' });
+      tr.appendChild(td);
+      $('barred').appendChild(tr);
+    });
+  }
+
   $('newlesson').addEventListener('click', function () {
     if (confirm(roomLabel + 'で新しい授業を始めますか？\nこの教室のアドレス帳・メール・記録は空になります（CSVで保存するなら先に）。')) {
       act({ action: 'new_lesson' });
     }
   });
   $('pause').addEventListener('click', function () { act({ action: 'pause', on: state && state.paused ? '0' : '1' }); });
+  $('furigana').addEventListener('click', function () { act({ action: 'furigana', on: state && state.furigana ? '0' : '1' }); });
 
   refresh();
   setInterval(refresh, REFRESH_MS);

@@ -162,11 +162,16 @@ THitTest TForm1::WMNCHitTest()
     const QPoint client = mapFromGlobal(WinApi().GetCursorPos());
     const THitTest result =
         WinApi().LeftButtonDown() && client.y() < height() ? HTCAPTION : HTCLIENT;
+    RecordRest();
+    return result;
+}
+
+void TForm1::RecordRest()
+{
     // During a shake the window stands off its rest position by the shake's
     // offset; the rest position is where the pupil put it.
     RestTop = y() - m_shakeOffset.y();
     RestLeft = x() - m_shakeOffset.x();
-    return result;
 }
 
 void TForm1::btnEndClick()
@@ -203,6 +208,16 @@ void TForm1::mouseMoveEvent(QMouseEvent *event)
     WMNCHitTest();
     if (m_manualDrag && (event->buttons() & Qt::LeftButton))
         move(event->globalPosition().toPoint() - m_dragOffset);
+}
+
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // Wherever the window comes to rest (placed by the window manager,
+    // moved from code, dragged) is the rest position; the shake's own moves
+    // are not.
+    if (!Timer2->isActive())
+        RecordRest();
 }
 
 void TForm1::mouseReleaseEvent(QMouseEvent *)

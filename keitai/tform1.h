@@ -87,6 +87,8 @@ public:
     void AskOnPhone(const TDialogSpec &spec, std::function<void(bool accepted)> answer = {});
     // An envelope in the status bar from the arrival of mail until the inbox is opened.
     QLabel *lblNewMail = nullptr;
+    // The time of day, H:MM.
+    QLabel *lblClock = nullptr;
 
     // The number pad and the call key (keypad.cpp).
     TKeypad *Keypad = nullptr;
@@ -177,6 +179,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -184,6 +187,7 @@ protected:
 private:
     void Connect();
     void ScheduleShape();
+    void RecordRest();
     void UpdateShape();
     // The three arrangements of the phone screen.
     void WebArrangement();

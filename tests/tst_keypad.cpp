@@ -11,6 +11,7 @@
 #include "tlistbox.h"
 #include "tpanel.h"
 #include "twebbrowser.h"
+#include "webmaillink.h"
 
 #include <QComboBox>
 #include <QLineEdit>

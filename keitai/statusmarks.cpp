@@ -110,7 +110,7 @@ void TForm1::CreateStatusMarks()
     lblUnsent->setFont(small);
     QPalette marked = palette;
     marked.setColor(QPalette::Window, Ink);
-    marked.setColor(QPalette::WindowText, Silver);
+    marked.setColor(QPalette::WindowText, QColor(214, 218, 226)); // the bar's silver, on ink
     lblUnsent->setPalette(marked);
     lblUnsent->setAutoFillBackground(true);
     lblUnsent->setAccessibleName(QStringLiteral("未送信"));

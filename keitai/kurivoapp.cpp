@@ -59,6 +59,10 @@ void PrepareProcess()
     qputenv("MESA_GLSL_CACHE_DISABLE", "true");
     qputenv("__GL_SHADER_DISK_CACHE", "0");
     AppendChromiumFlag("--disable-gpu-shader-disk-cache");
+    // A phone's page makes no sound on the PC: without an audio output the
+    // engine never starts the sound server's client, which keeps its cookie
+    // and runtime notes under ~/.config/pulse.
+    AppendChromiumFlag("--disable-audio-output");
     // Every answer of the webmail page is a new document, and V8's memory
     // reducer answers each discarded one with two full collections 8 s later,
     // which cost more than loading the answer. Without it the old documents

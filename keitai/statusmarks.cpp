@@ -96,6 +96,27 @@ void TForm1::CreateStatusMarks()
     lblNewMail->setAccessibleDescription(QStringLiteral("まだ読んでいないメールがあります"));
     lblNewMail->hide();
 
+    // Where a phone shows its "未送信" mark: beside the envelope.
+    lblUnsent = new QLabel(QStringLiteral("未送信"), this);
+    lblUnsent->setObjectName(QStringLiteral("lblUnsent"));
+    lblUnsent->setGeometry(Image2->x() + 104, Image2->y() + 8, 50, 22);
+    lblUnsent->setAlignment(Qt::AlignCenter);
+    QFont small(font);
+    small.setPixelSize(12);
+    lblUnsent->setFont(small);
+    QPalette marked = palette;
+    marked.setColor(QPalette::Window, Ink);
+    marked.setColor(QPalette::WindowText, Silver);
+    lblUnsent->setPalette(marked);
+    lblUnsent->setAutoFillBackground(true);
+    lblUnsent->setAccessibleName(QStringLiteral("未送信"));
+    lblUnsent->setAccessibleDescription(QStringLiteral("まだ送れていないメールがあります"));
+    lblUnsent->hide();
+
+    pnlNotice = new QWidget(this);
+    pnlNotice->setObjectName(QStringLiteral("pnlNotice"));
+    pnlNotice->hide();
+
     // The clock, H:MM, left of the battery; it changes on the minute.
     lblClock = new QLabel(this);
     lblClock->setObjectName(QStringLiteral("lblClock"));

@@ -4,6 +4,7 @@
 #include "browserengine.h"
 #include "errors.h"
 #include "keypad.h"
+#include "phonedialog.h"
 #include "pixelfonts.h"
 #include "timage.h"
 #include "tlabel.h"
@@ -171,7 +172,20 @@ void TForm1::RecordRest()
 
 void TForm1::btnEndClick()
 {
-    close();
+    // Mail that has not gone out is lost with the program: the pupil decides.
+    if (m_unanswered.isEmpty()) {
+        close();
+        return;
+    }
+    AskOnPhone({QStringLiteral("終了"),
+                QStringLiteral("送信待ちのメールが %1通あります。\n終了すると、このメールは送られません。"
+                               "終了しますか？")
+                    .arg(m_unanswered.size()),
+                {}, QStringLiteral("終了"), QStringLiteral("もどる")},
+               [this](bool accepted) {
+                   if (accepted)
+                       close();
+               });
 }
 
 void TForm1::mousePressEvent(QMouseEvent *event)

@@ -17,6 +17,9 @@ namespace Kurivo;
  */
 final class Webmail
 {
+    /** What a PC the teacher barred for the lesson is answered. */
+    public const BARRED = 'このパソコンは、先生がこの授業で止めています。先生に知らせてください。';
+
     /**
      * The later mails of a teacher's series are stored with the time they are
      * due and handed out from then on. A mail is handed out up to this long
@@ -66,7 +69,7 @@ final class Webmail
             $running = Lessons::running($this->db, $now, $this->settings, $this->room);
             if ($running !== null && Lessons::barred($this->db, $running, $address)) {
                 // Barred by the teacher: the PC is answered, and nothing of it is kept.
-                $answer->messages[] = 'このパソコンは、先生がこの授業で止めています。先生に知らせてください。';
+                $answer->messages[] = self::BARRED;
                 $this->listNames($answer, $running);
                 return $answer;
             }
@@ -87,7 +90,9 @@ final class Webmail
             if (($refusal = $this->claim($lesson, $from, $address, $now)) !== null) {
                 [$why, $forGood] = $refusal;
                 $answer->messages[] = $why;
-                $this->noticeOfRefusedName($answer, $lesson, $from, $address, $why, $forGood, $now);
+                if ($why !== self::BARRED) {
+                    $this->noticeOfRefusedName($answer, $lesson, $from, $address, $why, $forGood, $now);
+                }
             } else {
                 Lessons::keepAlive($this->db, $lesson, $now);
                 $this->serve($answer, $lesson, $from, $to, $subject, $body, $ack, $now, $base, $sendId);
@@ -538,6 +543,10 @@ final class Webmail
             // other lessons (other rooms) do not wait for them.
             $this->db->lock('names:' . $lesson);
             $row = $holder();
+            // The teacher may have barred this PC while it waited for the lock.
+            if (Lessons::barred($this->db, $lesson, $address)) {
+                return [self::BARRED, true];
+            }
         }
         if ($row !== null) {
             return !$bind || $row['address'] === $address ? null : [$taken, false];

@@ -93,10 +93,10 @@ void PrepareProcess()
 }
 
 int RunKurivo(int argc, char **argv, TSkinSetup setupSkin, const QString &mailMenuTitle,
-              const char *programName, QSize window)
+              const char *programName)
 {
     PrepareProcess();
-    ChooseWindowScale(argc, argv, window);
+    ChooseWindowScale(argc, argv);
     TApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(programName));
     QApplication::setApplicationDisplayName(AppTitle);

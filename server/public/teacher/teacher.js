@@ -204,7 +204,8 @@
       } else if (m.listed) {
         st.textContent = '送り出し中';
       } else {
-        st.appendChild(el('div', null, 'まだ届いていない'));
+        // A series' later mail waits for its time.
+        st.appendChild(el('div', null, m.at > state.now ? m.time.slice(11) + ' に届く予定' : 'まだ届いていない'));
         var b = el('button', 'small', '取り消す');
         b.type = 'button';
         b.addEventListener('click', function () {

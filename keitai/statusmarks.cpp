@@ -16,6 +16,7 @@ namespace {
 
 // The status bar's ink and silver, as its picture draws them.
 const QColor Ink(44, 50, 64);
+const QColor Silver(214, 218, 226);
 
 // A mark that covers what the picture draws beneath it with the bar's own
 // silver: a blank column of the status-bar picture, drawn across the mark,

@@ -48,12 +48,15 @@ final class WebmailPage
                     $messages[] = '迷惑メール教材の返信データが読めません。先生に知らせてください。';
                 }
             }
-            $webmail = new Webmail(Store::open($settings), $settings, $spam, $room);
+            $db = Store::open($settings);
+            $webmail = new Webmail($db, $settings, $spam, $room);
             $address = (string) ($_SERVER['REMOTE_ADDR'] ?? '');
             $answer = $unreadable === null
                 ? $webmail->handle($in, $address, time(), self::base())
                 : $webmail->handleUnreadable($unreadable, $ack, $address, time());
             array_push($answer->messages, ...$messages);
+            $answer->hold = Teacher\RoomNotes::afterPoll($db, $room, (string) ($in['from'] ?? ''), self::base(),
+                $address, time());
             self::keepNames($settings, $room, $answer->names);
         } catch (\Throwable $e) {
             error_log('kurivo: ' . $e);
@@ -190,6 +193,11 @@ final class WebmailPage
             . '<label>本文 <textarea name="body" rows="3"></textarea></label>'
             . '<input type="hidden" name="ack" value="' . $h($answer->ack) . '">'
             . '<button type="submit" id="MailSend" name="MailSend" value="1">送信</button>'
-            . "</form></body></html>\n";
+            . '</form>'
+            // After the form and hidden, so that no text of it reaches the answer's text: a phone
+            // that does not know it reads the answer as before.
+            . ($answer->hold === null ? ''
+                : '<div id="kurivo-hold" hidden>' . $h(MailText::neutralise(CodePage::roundTrip($answer->hold))) . '</div>')
+            . "</body></html>\n";
     }
 }

@@ -35,12 +35,28 @@ final class Classroom
         $this->room = $room ?? Room::default();
     }
 
-    /** @return array<string, mixed> */
-    public function state(int $now): array
+    /**
+     * @param ?int $lessonId an earlier lesson of the room, shown as it ended; null: the newest
+     * @return array<string, mixed>
+     */
+    public function state(int $now, ?int $lessonId = null): array
     {
         $zone = $this->settings->timezone();
-        $lesson = Lesson::latest($this->db, $this->room);
+        $newest = Lesson::latest($this->db, $this->room);
+        $lesson = $lessonId === null || ($newest !== null && $newest['id'] === $lessonId)
+            ? $newest : Lesson::ofRoom($this->db, $this->room, $lessonId);
+        if ($lessonId !== null && $lesson === null) {
+            throw new Refused('その授業はこの教室にありません。');
+        }
+        $current = $lesson === null || $newest === null || $lesson['id'] === $newest['id'];
+        $holds = RoomNotes::holds($this->db, $this->room);
         $base = [
+            'lessons' => array_map(static fn (array $l): array => $l + [
+                'started' => MailText::date($l['started_at'], $zone), 'ended' => MailText::date($l['last_seen'], $zone)],
+                Lesson::ofRoomAll($this->db, $this->room)),
+            'current' => $current,
+            'hold' => isset($holds['']) ? $holds[''] + ['time' => MailText::date($holds['']['since'], $zone)] : null,
+            'held' => array_keys(array_diff_key($holds, ['' => 0])),
             'now' => $now,
             'room' => self::roomOut($this->room),
             'rooms' => array_map([self::class, 'roomOut'], Lesson::rooms($this->db, $now, $this->room)),
@@ -51,7 +67,8 @@ final class Classroom
                 'body' => $s['body'], 'chain' => $s['lineage'] !== []], $this->scenarios->list),
         ];
         if ($lesson === null) {
-            return $base + ['lesson' => null, 'phones' => [], 'timeline' => [], 'mails' => [], 'spread' => [], 'summary' => []];
+            return $base + ['lesson' => null, 'phones' => [], 'timeline' => [], 'mails' => [], 'spread' => [], 'summary' => [],
+                            'pupils' => 0, 'refused' => []];
         }
         $id = $lesson['id'];
         $phones = $this->db->all(
@@ -92,6 +109,9 @@ final class Classroom
         // A notice to a PC refused under a name went to that PC, not to the name's owner (or the teacher).
         $refusedPc = array_column($this->db->all(
             'SELECT mail_id, address FROM kurivo_refused WHERE lesson_id = ?', [$id]), 'address', 'mail_id');
+        // The spam replies that name a bill: the thank-you mail before them does not count as billed.
+        $bills = Bills::of($this->db, $this->settings, $id);
+        $arrived = Listing::arrivals($this->db, $id);
         $sent = [];
         $received = [];
         $mailRows = [];
@@ -99,7 +119,8 @@ final class Classroom
             $from = (string) $m['sender'];
             $to = (string) $m['recipient'];
             $at = (int) $m['created_at'];
-            $delivered = $m['delivered_at'] === null ? null : (int) $m['delivered_at'];
+            // On the phone from the answer that listed it, not from the acknowledgement a poll later.
+            $delivered = $m['delivered_at'] === null ? null : ($arrived[(int) $m['id']] ?? (int) $m['delivered_at']);
             $sent[$from] = ($sent[$from] ?? 0) + 1;
             $gotIt = isset($refusedPc[(int) $m['id']]) ? self::who('', (string) $refusedPc[(int) $m['id']]) : $to;
             if ($delivered !== null && $gotIt === $to) {
@@ -120,7 +141,7 @@ final class Classroom
             }
             if ($delivered !== null) {
                 $spam = $from === SpamReplies::SENDER;
-                if ($spam) {
+                if ($spam && $bills->carriesBill($to, (string) $m['subject'], (string) $m['body'])) {
                     $reach($to, 'spam_billed', $delivered);
                 }
                 $timeline[] = ['at' => $delivered, 'who' => $gotIt, 'type' => $spam ? 'step' : 'received',
@@ -144,8 +165,8 @@ final class Classroom
                 if (in_array($edge['from'], $tree['forwarded'], true)) {
                     $reach($edge['from'], 'chain_forwarded', $edge['at']);
                 }
-                if (in_array($edge['to'], $tree['received'], true)) {
-                    $reach($edge['to'], 'chain_received', $edge['at']);
+                if ($edge['delivered'] !== null) {
+                    $reach($edge['to'], 'chain_received', $arrived[$edge['id']] ?? $edge['delivered']);
                 }
             }
             $spread[] = ['id' => $s['id'], 'title' => $s['title']] + $tree;
@@ -165,6 +186,9 @@ final class Classroom
                 'received' => $received[$n] ?? 0,
                 'steps' => array_values(array_filter(array_column(Steps::SUMMARY, 'key'),
                     static fn (string $k): bool => isset($reached[$n][$k]))),
+                // When each step was first reached, for the pupil-by-step table.
+                'reached' => array_map(static fn (int $t): string => MailText::date($t, $zone), $reached[$n] ?? []),
+                'held' => isset($holds[$n]) || isset($holds['']),
             ];
         }
 
@@ -189,14 +213,37 @@ final class Classroom
         unset($t);
 
         return $base + [
-            'lesson' => ['id' => $id, 'started' => MailText::date($lesson['started_at'], $zone)],
+            'lesson' => ['id' => $id, 'started' => MailText::date($lesson['started_at'], $zone), 'started_at' => $lesson['started_at']],
             'phones' => $tiles,
             'timeline' => $timeline,
             'mails' => $mailRows,
             'spread' => $spread,
             'summary' => $summary,
             'pupils' => count($phones),
+            'refused' => $this->refused($id, $names, $zone),
         ];
+    }
+
+    /**
+     * The PCs refused a name that another PC holds, newest first, with the
+     * PC that holds it: the teacher may give the name to the refused one.
+     *
+     * @param list<string> $names
+     * @return list<array{address: string, name: string, time: string, holder: ?string, taken: bool}>
+     */
+    private function refused(int $lesson, array $names, \DateTimeZone $zone): array
+    {
+        $holders = array_column($this->db->all('SELECT name, address FROM kurivo_phones WHERE lesson_id = ?', [$lesson]),
+            'address', 'name');
+        $out = [];
+        foreach ($this->db->all('SELECT address, name, created_at FROM kurivo_refused WHERE lesson_id = ? ORDER BY created_at DESC',
+            [$lesson]) as $r) {
+            $name = (string) $r['name'];
+            $out[] = ['address' => (string) $r['address'], 'name' => $name, 'time' => MailText::date((int) $r['created_at'], $zone),
+                      'holder' => isset($holders[$name]) ? (string) $holders[$name] : null,
+                      'taken' => in_array($name, $names, true)];
+        }
+        return $out;
     }
 
     /** @return array{id: string, label: string, query: string} a room as the page links to it */

@@ -84,7 +84,7 @@ final class RoomNotes
     public static function linkBase(Store $db, Settings $settings, Room $room, string $teachersBase): string
     {
         $configured = trim($settings->string('public_url'));
-        if (preg_match('#^https?://[^\s/?#]+(/[^\s?#]*)?$#i', $configured)) {
+        if (preg_match('~^https?://[^\s/?#]+(/[^\s?#]*)?$~i', $configured)) {
             return rtrim($configured, '/') . '/';
         }
         return self::phonesBase($db, $room) ?? $teachersBase;

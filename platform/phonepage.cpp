@@ -1,5 +1,6 @@
 #include "phonepage.h"
 
+#include "pagescripts.h"
 #include "phonedialog.h"
 #include "twebbrowser.h"
 
@@ -35,49 +36,6 @@ QHash<QString, QPointer<TPhonePage>> &Pages()
     static QHash<QString, QPointer<TPhonePage>> pages;
     return pages;
 }
-
-// The page's alert, confirm and prompt, replaced in the page's own world.
-// Each asks the phone through a synchronous request that the phone answers
-// when the pupil has: the page's script waits, as it would for a dialog,
-// while the program itself goes on. Should the request fail, the page gets
-// the answer of a dismissed dialog.
-const char DialogScript[] = R"(
-(function () {
-  var token = '%1';
-  function ask(kind, message, value) {
-    var x = new XMLHttpRequest();
-    x.open('GET', 'kurivo-dialog:' + token + '/' + kind + '?m=' + encodeURIComponent(message)
-                  + '&v=' + encodeURIComponent(value), false);
-    x.send();
-    return x.status === 200 ? x.responseText : '0';
-  }
-  function text(v, empty) { return v === undefined ? empty : String(v); }
-  function define(name, f) {
-    Object.defineProperty(window, name, { value: f, writable: true, configurable: true, enumerable: false });
-  }
-  define('alert', function alert(message) {
-    try { ask('alert', text(message, ''), ''); } catch (e) {}
-  });
-  define('confirm', function confirm(message) {
-    try { return ask('confirm', text(message, ''), '').charAt(0) === '1'; } catch (e) { return false; }
-  });
-  define('prompt', function prompt(message, value) {
-    try {
-      var answer = ask('prompt', text(message, ''), text(value, ''));
-      return answer.charAt(0) === '1' ? answer.substring(2) : null;
-    } catch (e) { return null; }
-  });
-})();
-)";
-
-// Remembers the last link or button the pupil clicked, in our own world, so
-// a navigation held up by the leave question can be repeated.
-const char ClickScript[] = R"(
-document.addEventListener('click', function (e) {
-  var t = e.target && e.target.closest ? e.target.closest('a, area, button, input') : null;
-  window.kurivoLastClicked = t;
-}, true);
-)";
 
 class TDialogSchemeHandler : public QWebEngineUrlSchemeHandler
 {
@@ -225,14 +183,14 @@ void TPhonePage::InsertScripts()
 {
     QWebEngineScript dialogs;
     dialogs.setName(QStringLiteral("kurivo-dialogs"));
-    dialogs.setSourceCode(QString::fromLatin1(DialogScript).arg(m_token));
+    dialogs.setSourceCode(PageScript(u"dialogs").arg(m_token));
     dialogs.setInjectionPoint(QWebEngineScript::DocumentCreation);
     dialogs.setWorldId(QWebEngineScript::MainWorld);
     dialogs.setRunsOnSubFrames(true);
     scripts().insert(dialogs);
     QWebEngineScript clicks;
     clicks.setName(QStringLiteral("kurivo-clicks"));
-    clicks.setSourceCode(QString::fromLatin1(ClickScript));
+    clicks.setSourceCode(PageScript(u"clicks"));
     clicks.setInjectionPoint(QWebEngineScript::DocumentCreation);
     clicks.setWorldId(QWebEngineScript::ApplicationWorld);
     scripts().insert(clicks);

@@ -1,6 +1,7 @@
 #include "webengine.h"
 
 #include "errors.h"
+#include "pagescripts.h"
 #include "phonepage.h"
 
 #include <QCoreApplication>
@@ -32,127 +33,6 @@ QString Literal(const QStringList &list)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact));
 }
-
-// Finds a member by id or name, regardless of case, as the phone's pages
-// were written for a browser that matched names that way. Declared inside
-// each script's own function: in the page's world it leaves nothing behind.
-const char FindMember[] = R"(
-function kurivoFind(name) {
-  var want = String(name).toLowerCase();
-  var all = document.getElementsByTagName('*');
-  for (var i = 0; i < all.length; i++) {
-    var e = all[i];
-    if ((e.id || '').toLowerCase() === want || String(e.getAttribute('name') || '').toLowerCase() === want)
-      return e;
-  }
-  return null;
-}
-)";
-
-// The webmail page is submitted for every poll, and loading each answer as
-// a new document was most of what a poll cost. So on that page a submit is
-// fetched by the page itself, its answer put into the same document as a load
-// would show it, and the outcome reported on the console. A submit goes the
-// usual way when fetch could not send it as the browser would (another origin
-// or target, a code page other than UTF-8, an unusual encoding), when the
-// page has scripts or style sheets of its own (an answer put in place would
-// not run them, or would be read before they apply), and once the page's
-// policy has refused a fetch (nothing was sent then). Installed with every
-// snapshot: a new document has no listener of ours, and the same listener is
-// never added twice.
-const char SubmitInPlace[] = R"(
-function kurivoSubmitInPlace(mark) {
-  var key = Symbol.for(mark);
-  var handler = window[key];
-  if (!handler) {
-    var log = console.log.bind(console), blocked = false;
-    var report = function (outcome) { log(mark + JSON.stringify(outcome)); };
-    var lines = function (v) { return String(v).replace(/\r\n|\r|\n/g, '\r\n'); };
-    var show = function (r, bytes) {
-      if (r.status === 204 || r.status === 205)
-        return report({ status: r.status, stopped: true });
-      var type = r.headers.get('content-type') || '';
-      var mime = type.split(';')[0].trim().toLowerCase();
-      var label = (/;\s*charset\s*=\s*"?([^";\s]+)/i.exec(type) || [])[1];
-      if (!label) {
-        var head = new TextDecoder('windows-1252').decode(bytes.slice(0, 1024));
-        label = (/<meta[^>]+charset\s*=\s*["']?([^"'\s;\/>]+)/i.exec(head) || [])[1];
-      }
-      var text;
-      try { text = new TextDecoder(label || 'utf-8').decode(bytes); }
-      catch (e) { text = new TextDecoder('utf-8').decode(bytes); }
-      if (mime && mime !== 'text/html' && mime !== 'application/xhtml+xml')
-        text = '<pre>' + text.replace(/&/g, '&amp;').replace(/</g, '&lt;') + '</pre>';
-      if (r.url && r.url !== location.href)
-        history.replaceState(null, '', r.url);
-      // The answer becomes the document's new root element: the document,
-      // its window and what listens on them stay as they are.
-      var answer = new DOMParser().parseFromString(text, 'text/html');
-      document.replaceChild(document.adoptNode(answer.documentElement), document.documentElement);
-      report({ status: r.status });
-    };
-    handler = function (ev) {
-      var form = ev.target, s = ev.submitter;
-      if (blocked || ev.defaultPrevented || !(form instanceof HTMLFormElement))
-        return;
-      var own = function (attr, prop, value) { return s && s.hasAttribute(attr) ? s[prop] : value; };
-      var method = String(own('formmethod', 'formMethod', form.method)).toLowerCase();
-      var enctype = String(own('formenctype', 'formEnctype', form.enctype)).toLowerCase();
-      var target = String(own('formtarget', 'formTarget', form.target)).toLowerCase();
-      var charset = form.acceptCharset.trim().split(/\s+/)[0];
-      var url;
-      try { url = new URL(own('formaction', 'formAction', form.action), document.baseURI); } catch (e) { return; }
-      if (url.origin !== location.origin || (target && target !== '_self') || document.characterSet !== 'UTF-8'
-          || (charset && !/^utf-?8$/i.test(charset)) || (method !== 'post' && method !== 'get')
-          || (enctype !== 'application/x-www-form-urlencoded' && enctype !== 'multipart/form-data')
-          || (s && s.type === 'image') || document.querySelector('script, link[rel~="stylesheet" i]'))
-        return;
-      ev.preventDefault();
-      var entries = [];
-      new FormData(form).forEach(function (v, k) { entries.push([k, v]); });
-      if (s && s.name)
-        entries.push([s.name, s.value]);
-      var init = { method: method.toUpperCase(), credentials: 'same-origin', mode: 'same-origin', redirect: 'follow' };
-      if (method === 'post' && enctype === 'multipart/form-data') {
-        init.body = new FormData();
-        entries.forEach(function (e) {
-          if (typeof e[1] === 'string') init.body.append(lines(e[0]), lines(e[1]));
-          else init.body.append(lines(e[0]), e[1]);
-        });
-      } else {
-        var query = new URLSearchParams();
-        entries.forEach(function (e) { query.append(lines(e[0]), lines(typeof e[1] === 'string' ? e[1] : e[1].name)); });
-        if (method === 'get') {
-          url.search = query.toString();
-        } else {
-          init.body = query.toString();
-          init.headers = { 'Content-Type': 'application/x-www-form-urlencoded' };
-        }
-      }
-      var refused = false;
-      var onRefusal = function (e) { if (/^connect-src/.test(e.effectiveDirective || e.violatedDirective || '')) refused = true; };
-      // The document outlives its answers: a listener left on it would keep
-      // every answer's page alive through this request's form.
-      var listened = function () { document.removeEventListener('securitypolicyviolation', onRefusal); };
-      document.addEventListener('securitypolicyviolation', onRefusal);
-      fetch(url.href, init)
-        .then(function (r) { return r.arrayBuffer().then(function (bytes) { listened(); show(r, bytes); }); })
-        .catch(function () {
-          // The policy's report comes as an event of its own: give it its turn.
-          setTimeout(function () {
-            listened();
-            if (!refused)
-              return report({ failed: true });
-            blocked = true;
-            form.requestSubmit(s && s.form === form ? s : null);
-          }, 0);
-        });
-    };
-    Object.defineProperty(window, key, { value: handler });
-  }
-  window.addEventListener('submit', handler);
-}
-)";
 
 // A page nobody sees (its view hidden) waits with its first load until a
 // page on display has finished its own, or for a moment at most: loading
@@ -329,26 +209,13 @@ void TWebEngine::LoadFinished(bool ok)
     }
     const auto *phonePage = qobject_cast<const TPhonePage *>(m_view->page());
     const bool inPlace = phonePage && phonePage->Unattended();
-    const QString install = inPlace ? QString::fromLatin1(SubmitInPlace)
+    // The webmail page's answers are put in place (see submitinplace.js).
+    const QString install = inPlace ? PageScript(u"submitinplace")
                                           + QStringLiteral("kurivoSubmitInPlace(%1);").arg(Literal(phonePage->AnswerMark()))
                                     : QString();
-    const QString script = QStringLiteral("(function (members) {") + QString::fromLatin1(FindMember) + install
-                           + QStringLiteral(R"(
-  var form = document.forms.length ? document.forms[0] : null;
-  var found = [];
-  for (var i = 0; i < members.length; i++)
-    if (kurivoFind(members[i])) found.push(members[i]);
-  var fields = [];
-  if (form)
-    for (var j = 0; j < form.elements.length; j++) {
-      var e = form.elements[j];
-      fields.push({ name: String(e.name || ''), type: String(e.type || ''), value: String(e.value || '') });
-    }
-  var root = document.documentElement;
-  var text = root ? root.innerText : null;
-  return { elements: form ? form.elements.length : -1, members: found, fields: fields,
-           text: typeof text === 'string' ? text : null };
-})(%1))").arg(Literal(*m_watched));
+    const QString script = QStringLiteral("(function (members) {") + PageScript(u"findmember") + install
+                           + PageScript(u"snapshot")
+                           + QStringLiteral("return kurivoSnapshot(members); })(%1)").arg(Literal(*m_watched));
     const QUrl url = m_view->url();
     const QPointer<TWebEngine> self(this);
     TDocumentSnapshot outcome;
@@ -386,6 +253,6 @@ void TWebEngine::SetFormElement(int index, const QString &value)
 
 void TWebEngine::ClickMember(const QString &name)
 {
-    RunScript(QStringLiteral("(function (name) {") + QString::fromLatin1(FindMember)
+    RunScript(QStringLiteral("(function (name) {") + PageScript(u"findmember")
               + QStringLiteral("var e = kurivoFind(name); if (e) e.click(); })(%1);").arg(Literal(name)));
 }

@@ -552,30 +552,45 @@
     var now = state.lessons.length ? state.lessons[0].id : null;
     sync($('lessons'), state.lessons, function (l) { return l.id; }, function (l) {
       var tr = el('tr');
-      tr.appendChild(el('td', null, l.started));
-      tr.appendChild(el('td', null, l.ended));
-      tr.appendChild(el('td', null, l.phones + '台'));
+      for (var i = 0; i < 3; i++) { tr.appendChild(el('td')); }
       var open = el('td');
-      var a = el('a', null, l.id === now ? 'いまの授業' : '読むだけで開く');
-      a.href = 'index.php' + (l.id === now ? (room ? '?' + room : '') : '?' + [room, 'lesson=' + l.id].filter(Boolean).join('&'));
-      if (String(l.id) === lessonId || (l.id === now && !lessonId)) { a.setAttribute('aria-current', 'page'); }
-      open.appendChild(a);
+      open.appendChild(el('a', 'open'));
+      open.appendChild(document.createTextNode('　'));
+      var sum = el('a', 'sum', 'まとめ');
+      sum.target = '_blank';
+      sum.rel = 'noopener';
+      open.appendChild(sum);
       tr.appendChild(open);
       var del = el('td');
-      if (l.id !== now && !readOnly) {
-        var b = el('button', 'small danger', '消す');
-        b.type = 'button';
-        b.setAttribute('aria-label', '消す：' + l.started + ' の授業');
-        b.addEventListener('click', function () {
-          if (confirm(l.started + ' に始まった授業を消しますか？ その授業のメールと記録はもどせません。')) {
-            act({ action: 'delete_lesson', lesson: String(l.id) });
-          }
-        });
-        del.appendChild(b);
-      }
+      var b = el('button', 'small danger', '消す');
+      b.type = 'button';
+      b.addEventListener('click', function () {
+        if (confirm(l.started + ' に始まった授業を消しますか？ その授業のメールと記録はもどせません。')) {
+          act({ action: 'delete_lesson', lesson: String(l.id) });
+        }
+      });
+      del.appendChild(b);
       tr.appendChild(del);
       return tr;
-    }, function () {});
+    }, function (tr, l) {
+      // The lesson now turns earlier when a new one starts: its links and button follow.
+      var c = tr.children, isNow = l.id === now;
+      setText(c[0], l.started);
+      setText(c[1], l.ended);
+      setText(c[2], l.phones + '台');
+      var q = isNow ? room : [room, 'lesson=' + l.id].filter(Boolean).join('&');
+      var a = c[3].querySelector('a.open');
+      setText(a, isNow ? 'いまの授業' : '読むだけで開く');
+      a.setAttribute('href', 'index.php' + (q ? '?' + q : ''));
+      a.setAttribute('aria-label', (isNow ? 'いまの授業' : '読むだけで開く') + '：' + l.started);
+      if (String(l.id) === lessonId || (isNow && !lessonId)) { a.setAttribute('aria-current', 'page'); } else { a.removeAttribute('aria-current'); }
+      var sum = c[3].querySelector('a.sum');
+      sum.setAttribute('href', 'summary.php' + (q ? '?' + q : ''));
+      sum.setAttribute('aria-label', 'まとめ：' + l.started);
+      var b = c[4].querySelector('button');
+      b.hidden = isNow || readOnly;
+      b.setAttribute('aria-label', '消す：' + l.started + ' の授業');
+    });
   }
 
   function hold(to) {

@@ -196,10 +196,11 @@
     });
   }
 
+  // The state, and when the phone was last heard of (the compact class leaves the second out).
   function ago(p) {
-    if (downSince !== null) { return '？ 不明（サーバーにつながりません）'; }
+    if (downSince !== null) { return ['？ 不明', '（サーバーにつながりません）']; }
     var t = p.seconds_ago < 60 ? p.seconds_ago + '秒前' : Math.floor(p.seconds_ago / 60) + '分前';
-    return (p.online ? '● オンライン' : '○ オフライン') + '（最後の確認 ' + t + '）';
+    return [p.online ? '● オンライン' : '○ オフライン', '（最後の確認 ' + t + '）'];
   }
 
   // The tiles in the order the teacher chose, filtered by name.
@@ -224,6 +225,7 @@
       t.type = 'button';
       t.setAttribute('data-name', p.name);
       ['name', 'status', 'counts', 'progress'].forEach(function (c) { t.appendChild(el('div', c)); });
+      ['state', 'when', 'heldnote'].forEach(function (c) { t.querySelector('.status').appendChild(el('span', c)); });
       t.appendChild(el('ul', 'chips'));
       t.addEventListener('click', function () { $('who').value = p.name; drawTimeline(); show('timeline'); });
       return t;
@@ -231,7 +233,10 @@
       var unknown = downSince !== null;
       setClass(t, 'tile ' + (unknown ? 'unknown' : p.online ? 'online' : 'offline') + (p.held ? ' held' : ''));
       setText(t.querySelector('.name'), p.name);
-      setText(t.querySelector('.status'), ago(p) + (p.held ? '　「画面を見て」' : ''));
+      var a = ago(p);
+      setText(t.querySelector('.status .state'), a[0]);
+      setText(t.querySelector('.status .when'), a[1]);
+      setText(t.querySelector('.status .heldnote'), p.held ? '　「画面を見て」' : '');
       setText(t.querySelector('.counts'), '送信 ' + p.sent + '通　受信 ' + p.received + '通');
       setText(t.querySelector('.progress'), '進み具合 ' + p.steps.length + ' / ' + total);
       var ul = t.querySelector('.chips');

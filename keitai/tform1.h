@@ -26,6 +26,8 @@ class TWebBrowser;
 
 namespace keitai {
 
+class THold;
+
 // Hit-test codes: a press on the caption drags the window.
 enum THitTest { HTCLIENT = 1, HTCAPTION = 2 };
 
@@ -54,6 +56,9 @@ public:
     TMailBox RecvBox, SentBox;
     int RestLeft = 0, RestTop = 0;
     const QString MailMenuTitle;
+
+    // The teacher's hold of the phone, as the class server's last answer gave it.
+    THold *Hold = nullptr;
 
     // Ticks of the running new-mail alert and of the sending banner.
     int ShakeTicks = 0;

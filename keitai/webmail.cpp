@@ -6,6 +6,7 @@
 #include "answerparse.h"
 #include "browserengine.h"
 #include "errors.h"
+#include "hold.h"
 #include "twebbrowser.h"
 #include "webmailanswer.h"
 
@@ -93,6 +94,8 @@ void TForm1::WebBrowser2NavigateComplete2()
     }
     m_lastAnswer = fields;
     SetInService(true);
+    // Every answer says whether the teacher holds the phone: one without the hold releases it.
+    Hold->Apply(page.Hold);
 
     const QString text = AnsiRoundTrip(ReadWebMailText());
     const TWebMailAnswer answer = ParseWebMailAnswer(text);

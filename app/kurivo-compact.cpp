@@ -4,5 +4,6 @@
 int main(int argc, char **argv)
 {
     // The compact phone's mail menu title ends in an ordinary blank.
-    return keitai::RunKurivo(argc, argv, SetupCompactSkin, QStringLiteral("メール "), "kurivo-compact");
+    return keitai::RunKurivo(argc, argv, SetupCompactSkin, QStringLiteral("メール "), "kurivo-compact",
+                             CompactWindowSize);
 }

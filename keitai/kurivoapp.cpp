@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "phonepage.h"
+#include "windowscale.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,9 +89,10 @@ void PrepareProcess()
 }
 
 int RunKurivo(int argc, char **argv, TSkinSetup setupSkin, const QString &mailMenuTitle,
-              const char *programName)
+              const char *programName, QSize window)
 {
     PrepareProcess();
+    ChooseWindowScale(argc, argv, window);
     TApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(programName));
     QApplication::setApplicationDisplayName(AppTitle);

@@ -106,7 +106,12 @@ void TForm1::paintEvent(QPaintEvent *)
 {
     // The form's own colour, painted rather than set in the palette, which
     // every control would inherit and draw its frame in.
-    const QColor c = ColorFromName(m_color);
+    QColor c = ColorFromName(m_color);
+    // On a scaled screen the window's outline, rounded to device pixels,
+    // takes in a few pixels along the curves that no picture paints; they
+    // show the dark edge the skins outline the phone with, not the key colour.
+    if (c.isValid() && devicePixelRatioF() != 1)
+        c = QColor(38, 40, 46);
     if (c.isValid())
         QPainter(this).fillRect(rect(), c);
 }

@@ -27,13 +27,14 @@ namespace {
 
 // Smoothing at 1.5 times would mix the see-through colour into the edge of
 // the outline: spread the edge's own colours a few pixels outwards first.
-// The see-through region is the plain picture's, so none of these pixels is
-// ever painted as it is.
+// The see-through region is the plain picture's; the few of these pixels
+// painted are those the window's outline takes in where it is rounded to
+// the scaled screen's pixels (see GrownRegion).
 void SpreadEdge(QImage &img)
 {
     const QRgb key = img.pixel(0, img.height() - 1);
     const int w = img.width(), h = img.height();
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < 6; ++pass) {
         const QImage before = img;
         for (int y = 0; y < h; ++y) {
             const QRgb *above = y > 0 ? reinterpret_cast<const QRgb *>(before.constScanLine(y - 1)) : nullptr;
@@ -57,6 +58,25 @@ void SpreadEdge(QImage &img)
 }
 
 } // namespace
+
+QRegion TImage::GrownRegion() const
+{
+    // The window's outline is the plain picture's region, scaled and rounded
+    // to device pixels rect by rect; at a fractional scale it may take in a
+    // pixel more than the region painted at that scale. Painting two plain
+    // pixels further, in the edge's spread colours, leaves no such pixel in
+    // the form's own colour.
+    const QRegion painted = PaintedRegion();
+    if (m_grownKey != m_regionKey || m_grownKey < 0) {
+        QRegion grown = painted;
+        for (int d = 1; d <= 2; ++d)
+            grown += painted.translated(-d, 0) + painted.translated(d, 0) + painted.translated(0, -d)
+                     + painted.translated(0, d);
+        m_grown = grown;
+        m_grownKey = m_regionKey;
+    }
+    return m_grown & rect();
+}
 
 QPixmap TImage::SharpPixmap(qreal dpr, QSize logicalSize) const
 {
@@ -110,13 +130,15 @@ void TImage::paintEvent(QPaintEvent *)
     if (pm.isNull())
         return;
     QPainter painter(this);
+    // Any scale but 1: the twice-resolution art, reduced or enlarged to the
+    // device's pixels, is sharper than the plain picture stretched.
     const qreal dpr = devicePixelRatioF();
-    if (dpr > 1 && !m_sharpPath.isEmpty()) {
+    if (dpr != 1 && !m_sharpPath.isEmpty()) {
         const QSize logical = hasScaledContents() ? size() : pm.size();
         const QPixmap sharp = SharpPixmap(dpr, logical);
         if (!sharp.isNull()) {
             if (m_transparent && !hasScaledContents())
-                painter.setClipRegion(PaintedRegion());
+                painter.setClipRegion(GrownRegion());
             painter.drawPixmap(0, 0, sharp);
             return;
         }

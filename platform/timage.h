@@ -2,9 +2,9 @@
 // A picture laid on the form, drawn from its top-left corner. Stretched, it
 // fills the control. Transparent, the colour of its bottom-left pixel is
 // left unpainted, so the form's own surface shows there. It is not a window:
-// presses fall through to the form beneath. On a high-density screen it
-// paints a sharper picture of twice the resolution where one is given
-// (SharpPicture, a file or resource path), keeping the plain picture's
+// presses fall through to the form beneath. On a scaled screen (enlarged or
+// reduced) it paints a sharper picture of twice the resolution where one is
+// given (SharpPicture, a file or resource path), keeping the plain picture's
 // place, size and see-through region, so the window keeps its outline.
 #include <QImage>
 #include <QLabel>
@@ -35,6 +35,9 @@ protected:
 private:
     // The sharp picture made ready for one device pixel ratio and size.
     QPixmap SharpPixmap(qreal dpr, QSize logicalSize) const;
+    // The painted region, two pixels wider all round: what the sharp picture
+    // paints on a scaled screen.
+    QRegion GrownRegion() const;
 
     bool m_transparent = false;
     QString m_sharpPath;
@@ -44,4 +47,6 @@ private:
     mutable QSize m_sharpCacheSize;
     mutable QRegion m_region;
     mutable qint64 m_regionKey = -1;
+    mutable QRegion m_grown;
+    mutable qint64 m_grownKey = -1;
 };

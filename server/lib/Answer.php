@@ -8,6 +8,8 @@ final class Answer
 {
     /** @var list<string> */
     public array $names = [];
+    /** The key under which the server keeps this list of names (Lessons::cachedNames); '' when not kept. */
+    public string $namesKey = '';
     /** @var list<array{sender: string, date: string, subject: string, body: string}> */
     public array $mails = [];
     /** Acknowledgement that the phone's next request returns; empty when no mail is listed. */

@@ -15,11 +15,15 @@ final class Layout
 
     /**
      * The room of this request, for the page's links; a malformed room ends
-     * the request with 400 here, so a page asks first, before it records or
-     * reads anything.
+     * the request with 400 here, and a POST from another site's page with
+     * 403, so a page asks first, before it records or reads anything.
      */
     public static function room(): Room
     {
+        if (self::$room === null) {
+            // A form of another site's page (a step, an answer) records nothing.
+            Origin::refuseForeignPost();
+        }
         return self::$room ??= Room::fromRequest();
     }
 
@@ -29,11 +33,23 @@ final class Layout
         return self::h(self::room()->withQuery($url));
     }
 
-    /** @param string $root the way back to the web root from the page, e.g. "../../" */
-    public static function start(string $title, string $root, string $theme = ''): void
+    /** Whether this page is being gathered for its ふりがな (the room's setting). */
+    private static bool $ruby = false;
+
+    /**
+     * @param string $root the way back to the web root from the page, e.g. "../../"
+     * @param ?bool $furigana null: as the teacher set it for the page's room
+     */
+    public static function start(string $title, string $root, string $theme = '', ?bool $furigana = null): void
     {
         header('Content-Type: text/html; charset=UTF-8');
         header('X-Content-Type-Options: nosniff');
+        self::$ruby = $furigana ?? Furigana::on(self::room());
+        if (self::$ruby) {
+            // The page is gathered whole and given its ruby in end().
+            ob_start();
+            $theme = trim($theme . ' furigana');
+        }
         $css = self::h($root . 'assets/phone.css');
         echo '<!DOCTYPE html><html lang="ja"><head><meta charset="UTF-8">',
             '<meta name="viewport" content="width=281, initial-scale=1">',
@@ -45,5 +61,9 @@ final class Layout
     public static function end(): void
     {
         echo "\n</body></html>\n";
+        if (self::$ruby) {
+            self::$ruby = false;
+            echo Furigana::ruby((string) ob_get_clean());
+        }
     }
 }

@@ -42,6 +42,14 @@ final class Lessons
         return (int) $row['id'];
     }
 
+    /** The room's lesson now running, or null when it has none (or its last one is idle): nothing is started. */
+    public static function running(Store $db, int $now, ?Settings $settings = null, ?Room $room = null): ?int
+    {
+        $idle = max(1, ($settings ?? Settings::load())->int('lesson_idle_minutes')) * 60;
+        $row = self::latest($db, $room);
+        return $row === null || $now - (int) $row['last_seen'] > $idle ? null : (int) $row['id'];
+    }
+
     /** A new lesson of the room, with no names and no mail; the room's phones' next polls join it. */
     public static function startNew(Store $db, int $now, ?Room $room = null): int
     {
@@ -71,8 +79,60 @@ final class Lessons
     {
         $gone = $db->run('DELETE FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$lessonId, $name])->rowCount();
         $db->run('DELETE FROM kurivo_refused WHERE lesson_id = ? AND name = ?', [$lessonId, $name]);
+        if ($gone > 0) {
+            self::namesChanged($db, $lessonId);
+        }
         return $gone > 0;
     }
+
+    /**
+     * Inside the transaction that adds or frees a name: the sorted lists kept
+     * for the lesson (names()) are no longer its names.
+     */
+    public static function namesChanged(Store $db, int $lessonId): void
+    {
+        $db->run('UPDATE kurivo_lessons SET names_version = names_version + 1 WHERE id = ?', [$lessonId]);
+    }
+
+    /**
+     * The lesson's names as names() gives them, kept by the web server between
+     * requests (APCu, shared by the PHP workers of one server) under the
+     * lesson and its names_version, so that a poll of a school's thousands of
+     * phones does not read and sort them all. Without APCu (the command line,
+     * a PHP without the extension) they are read every time.
+     *
+     * $version is the names_version read by this request; $keep false inside
+     * a transaction that itself changed the names, whose list must not be
+     * kept under a version that a rollback would hand to the next change.
+     *
+     * @param string $stamp what else tells this lesson from another of the same id (its start)
+     * @return array{list<string>, string} the names and the key they are kept under ('' when not kept)
+     */
+    public static function cachedNames(Store $db, int $lessonId, string $stamp, int $version, bool $keep = true): array
+    {
+        self::$apcu ??= function_exists('apcu_enabled') && apcu_enabled();
+        if (!self::$apcu) {
+            return [self::names($db, $lessonId), ''];
+        }
+        $key = "kurivo.names.{$db->cacheKey}.$lessonId.$stamp.$version";
+        $kept = apcu_fetch($key, $hit);
+        // Kept as one text, a line a name (a name holds no line break): taken
+        // apart, it costs a third of an array's unserialising.
+        if ($hit && is_string($kept)) {
+            return [$kept === '' ? [] : explode("\n", $kept), $key];
+        }
+        $names = self::names($db, $lessonId);
+        $text = implode("\n", $names);
+        if (!$keep || count($names) !== substr_count($text, "\n") + ($names === [] ? 0 : 1)) {
+            return [$names, ''];
+        }
+        // A list read after a later change is still the newer one: a key
+        // holds its version's names or newer ones, never older.
+        apcu_store($key, $text, 3600);
+        return [$names, $key];
+    }
+
+    private static ?bool $apcu = null;
 
     /** @return list<string> the names of the lesson, in the address list's order (PC2 before PC10) */
     public static function names(Store $db, int $lessonId): array

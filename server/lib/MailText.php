@@ -58,10 +58,26 @@ final class MailText
      */
     public static function answer(array $names, array $mails): string
     {
-        // Stored text has been through the code page already; this is for
-        // rows written by other hands (the teacher's page, older versions):
-        // the markers are looked for in what the phone will read.
-        $field = static fn (string $s): string => self::neutralise(CodePage::roundTrip($s));
+        return self::addressSection($names) . self::records($mails);
+    }
+
+    /**
+     * Stored text has been through the code page already; this is for rows
+     * written by other hands (the teacher's page, older versions): the
+     * markers are looked for in what the phone will read.
+     */
+    private static function field(string $s): string
+    {
+        return self::neutralise(CodePage::roundTrip($s));
+    }
+
+    /**
+     * The names, each ended by ENTRY_END, and NAMES_END.
+     *
+     * @param list<string> $names
+     */
+    public static function addressSection(array $names): string
+    {
         $text = '';
         $all = implode("\n", $names);
         if (!str_contains($all, '#') && !preg_match('/[^\x00-\x7F]/', $all)) {
@@ -70,15 +86,25 @@ final class MailText
             $text = $names === [] ? '' : implode(self::ENTRY_END, $names) . self::ENTRY_END;
         } else {
             foreach ($names as $name) {
-                $text .= $field($name) . self::ENTRY_END;
+                $text .= self::field($name) . self::ENTRY_END;
             }
         }
-        $text .= self::NAMES_END;
+        return $text . self::NAMES_END;
+    }
+
+    /**
+     * The mail records that follow the address section.
+     *
+     * @param list<array{sender: string, date: string, subject: string, body: string}> $mails
+     */
+    public static function records(array $mails): string
+    {
+        $text = '';
         foreach ($mails as $m) {
-            $text .= $field($m['sender']) . self::ENTRY_END
-                . $field($m['date']) . self::ENTRY_END
-                . $field($m['subject']) . self::ENTRY_END
-                . $field($m['body']) . self::RECORD_END;
+            $text .= self::field($m['sender']) . self::ENTRY_END
+                . self::field($m['date']) . self::ENTRY_END
+                . self::field($m['subject']) . self::ENTRY_END
+                . self::field($m['body']) . self::RECORD_END;
         }
         return $text;
     }

@@ -49,21 +49,46 @@ final class Names
         return false;
     }
 
+    /** Why $name cannot be a phone's name although it may stand in the list (it reads as no name), or null. */
+    public static function unreadable(string $name, string $label): ?string
+    {
+        foreach (mb_str_split(self::fold($name)) as $ch) {
+            $type = \IntlChar::charType((int) \IntlChar::ord($ch));
+            // A letter or a digit; a modifier letter (ー, 々) alone does not read as a name.
+            if (in_array($type, [\IntlChar::CHAR_CATEGORY_UPPERCASE_LETTER, \IntlChar::CHAR_CATEGORY_LOWERCASE_LETTER,
+                    \IntlChar::CHAR_CATEGORY_TITLECASE_LETTER, \IntlChar::CHAR_CATEGORY_OTHER_LETTER,
+                    \IntlChar::CHAR_CATEGORY_DECIMAL_DIGIT_NUMBER, \IntlChar::CHAR_CATEGORY_LETTER_NUMBER,
+                    \IntlChar::CHAR_CATEGORY_OTHER_NUMBER], true)) {
+                return null;
+            }
+        }
+        return "{$label}には、文字か数字を入れてください。";
+    }
+
     /**
-     * Whether two different names may pass for each other: equal after
-     * compatibility normalisation and case folding ("ＰＣ０５", "pc05"), or
-     * confusable by Unicode's table (Cyrillic "РС05", "PCO5").
+     * Whether two different names may pass for each other: equal once
+     * folded as a reader folds them (self::fold: "ＰＣ０５" and "pc05",
+     * "ハ゛ル" and "バル", "ヶン" and "ケン", "PC―05" and "PC-05", "せんせい" and
+     * "センセイ"), or confusable by Unicode's table (Cyrillic "РС05", "PCO5"),
+     * in any case: the table tells O from 0 and I from l only before case folding.
      */
     public static function lookAlike(string $a, string $b): bool
     {
-        $fa = self::fold($a);
-        $fb = self::fold($b);
-        if ($fa === $fb) {
+        if (self::fold($a) === self::fold($b)) {
             return true;
         }
         static $spoof = null;
         $spoof ??= new \Spoofchecker();
-        return $spoof->areConfusable($fa, $fb);
+        // One name as written beside the other in capitals or in small letters:
+        // both changed at once ("PCL5" and "PC15" as "pcl5" and "pc15") is not what a reader sees.
+        [$pa, $pb] = [self::prefold($a), self::prefold($b)];
+        foreach ([[$pa, $pb], [mb_strtoupper($pa), $pb], [mb_strtolower($pa), $pb], [$pa, mb_strtoupper($pb)],
+                     [$pa, mb_strtolower($pb)]] as [$x, $y]) {
+            if ($x === $y || $spoof->areConfusable($x, $y)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     /** The first of $taken that $name looks like, or null. */
@@ -77,9 +102,94 @@ final class Names
         return null;
     }
 
-    private static function fold(string $s): string
+    /**
+     * The first of $words that $name holds once both are folded ("先生(本物)"
+     * holds 先生, "センセイ" holds せんせい), or null. Words of one character
+     * are left out: they would be in too many names.
+     *
+     * @param iterable<string> $words
+     */
+    public static function holdsWordOf(string $name, iterable $words): ?string
     {
-        $f = \Normalizer::normalize($s, \Normalizer::FORM_KC_CF);
-        return $f === false ? $s : $f;
+        $folded = self::fold($name);
+        foreach ($words as $w) {
+            $fw = self::fold($w);
+            if (mb_strlen($fw) >= 2 && str_contains($folded, $fw)) {
+                return $w;
+            }
+        }
+        return null;
+    }
+
+    /**
+     * A name as a reader takes it: compatibility forms (fullwidth letters,
+     * halfwidth kana), a spacing sound mark or a mark like it after a kana
+     * as the composed kana, small kana as large ones, every dash and
+     * horizontal bar as "-", hiragana as katakana, and case folded.
+     */
+    public static function fold(string $s): string
+    {
+        static $memo = [];
+        if (isset($memo[$s])) {
+            return $memo[$s];
+        }
+        $f = self::prefold($s);
+        $cf = \Normalizer::normalize($f, \Normalizer::FORM_KC_CF);
+        if (count($memo) > 5000) {
+            $memo = [];
+        }
+        return $memo[$s] = $cf === false ? $f : $cf;
+    }
+
+    /** self::fold() short of case folding, which would hide O from 0 and I from l. */
+    private static function prefold(string $s): string
+    {
+        static $memo = [];
+        if (count($memo) > 5000) {
+            $memo = [];
+        }
+        return $memo[$s] ??= self::prefoldOnce($s);
+    }
+
+    private static function prefoldOnce(string $s): string
+    {
+        // Sound marks written apart (゛ ゜, or a quote or degree sign for them):
+        // NFKC leaves them a blank before the combining mark, so they never compose.
+        $s = (string) preg_replace(['/(?<=[\p{Hiragana}\p{Katakana}])[゛"＂〃″”“]/u', '/(?<=[\p{Hiragana}\p{Katakana}])[゜°]/u'],
+            ["\u{3099}", "\u{309A}"], $s);
+        $n = \Normalizer::normalize($s, \Normalizer::FORM_KC);
+        if ($n === false) {
+            return $s;
+        }
+        $n = (string) \Normalizer::normalize((string) preg_replace('/ (?=[\x{3099}\x{309A}])/u', '', $n), \Normalizer::FORM_C);
+        $out = '';
+        foreach (mb_str_split($n) as $ch) {
+            $out .= self::foldChar($ch);
+        }
+        static $kana = null;
+        $kana ??= \Transliterator::create('Hiragana-Katakana');
+        return $kana === null ? $out : (string) $kana->transliterate($out);
+    }
+
+    private static function foldChar(string $ch): string
+    {
+        static $memo = [];
+        static $spoof = null;
+        if (isset($memo[$ch])) {
+            return $memo[$ch];
+        }
+        $cp = (int) \IntlChar::ord($ch);
+        $name = (string) \IntlChar::charName($cp);
+        $spoof ??= new \Spoofchecker();
+        if (preg_match('/^(HIRAGANA|KATAKANA) LETTER SMALL (.+)$/', $name, $m)
+            && ($big = \IntlChar::charFromName("$m[1] LETTER $m[2]")) !== null) {
+            $out = \IntlChar::chr($big);
+        } elseif ($ch !== '-' && (\IntlChar::hasBinaryProperty($cp, \IntlChar::PROPERTY_DASH)
+            || $spoof->areConfusable($ch, '-') || $spoof->areConfusable($ch, 'ー'))) {
+            $out = '-';
+        } else {
+            $out = $ch;
+        }
+        return $memo[$ch] = $out;
     }
 }

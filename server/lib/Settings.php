@@ -5,7 +5,10 @@ namespace Kurivo;
 
 /**
  * The server's settings file (config/settings.ini, or the file named by the
- * environment variable KURIVO_SETTINGS), merged over built-in defaults.
+ * environment variable KURIVO_SETTINGS), merged over built-in defaults, and
+ * under it the local settings file its `local_settings` names, when there is
+ * one. The shipped file holds defaults only, so that a new version can change
+ * them without touching what the school or the password tool set locally.
  */
 final class Settings
 {
@@ -22,9 +25,16 @@ final class Settings
         'max_body_length' => 2000,
         'max_waiting_mails' => 200,
         'max_sends_per_minute' => 30,
+        'max_name_notices' => 10,
+        'max_rooms_per_pc' => 3,
+        'max_names_per_pc' => 40,
         'timezone' => '',
         'spam_replies' => 'config/spam_replies.json',
         'teacher_senders' => '先生',
+        'local_settings' => '',
+        'port' => 8080,
+        'log_requests' => false,
+        'teacher_name_words' => 'せんせ,センセ,担任,たんにん,校長,こうちょう,教頭,きょうとう,教師,きょうし,sensei,teacher',
     ];
 
     /** @param array<string, mixed> $values */
@@ -37,11 +47,37 @@ final class Settings
         $root = dirname(__DIR__);
         $env = getenv('KURIVO_SETTINGS');
         $file ??= ($env !== false && $env !== '') ? $env : $root . '/config/settings.ini';
+        $ini = self::read($file);
+        $local = self::localFile($ini, dirname($file));
+        if ($local !== '' && is_file($local)) {
+            $over = self::read($local);
+            unset($over['local_settings']);
+            $ini = array_merge($ini, $over);
+        }
+        return self::fromArray($ini, $root);
+    }
+
+    /**
+     * The local settings file named by a settings file's values (absolute, or
+     * from that file's folder $dir, so that a copy of the file names a local
+     * file beside the copy); '' when it names none.
+     *
+     * @param array<string, mixed> $ini
+     */
+    public static function localFile(array $ini, string $dir): string
+    {
+        $name = (string) ($ini['local_settings'] ?? '');
+        return $name === '' ? '' : self::fromArray([], $dir)->absolute($name);
+    }
+
+    /** @return array<string, mixed> */
+    private static function read(string $file): array
+    {
         $ini = @parse_ini_file($file, false, INI_SCANNER_TYPED);
         if ($ini === false) {
             throw new \RuntimeException("cannot read the settings file $file");
         }
-        return self::fromArray($ini, $root);
+        return $ini;
     }
 
     /** @param array<string, mixed> $values */

@@ -14,9 +14,17 @@ final class Store
 {
     public readonly string $driver;
 
-    private function __construct(public readonly PDO $pdo)
+    /**
+     * Which database this is, for what the web server keeps between requests
+     * about it (Lessons::names): another database, or a SQLite file put in
+     * place of the old one, never finds another's.
+     */
+    public readonly string $cacheKey;
+
+    private function __construct(public readonly PDO $pdo, string $cacheKey = '')
     {
         $this->driver = (string) $pdo->getAttribute(PDO::ATTR_DRIVER_NAME);
+        $this->cacheKey = substr(hash('sha256', $cacheKey), 0, 24);
     }
 
     public static function open(Settings $settings): self
@@ -53,7 +61,8 @@ final class Store
             $options[PDO::ATTR_PERSISTENT] = 'inode ' . $inode;
         }
         $pdo = new PDO($dsn, $user === '' ? null : $user, $pass === '' ? null : $pass, $options);
-        $store = new self($pdo);
+        $inode = str_starts_with($dsn, 'sqlite:') ? @fileinode(substr($dsn, 7)) : false;
+        $store = new self($pdo, $dsn . "\n" . $user . "\n" . ($inode === false ? '' : $inode));
         if ($store->driver === 'sqlite') {
             if (isset($options[PDO::ATTR_PERSISTENT])) {
                 // PDO does not see BEGIN IMMEDIATE: a request that dies inside
@@ -255,7 +264,8 @@ final class Store
         try {
             // The newest table and the newest column: a database made by an
             // older version is brought up to date.
-            $this->pdo->query("SELECT 1 FROM kurivo_refused, kurivo_lessons WHERE 1 = 0 AND kurivo_lessons.room = ''");
+            $this->pdo->query("SELECT 1 FROM kurivo_refused, kurivo_lessons WHERE 1 = 0 AND kurivo_lessons.room = ''"
+                . ' AND kurivo_lessons.names_version = 0');
             return true;
         } catch (PDOException) {
             return false; // first use: the tables are made next
@@ -285,30 +295,41 @@ final class Store
     }
 
     /**
-     * Lessons made before rooms belong to the default room: the column is
-     * added with '' for them. Two first requests may both try; the second
-     * finds the column there (PostgreSQL: they run one after the other).
+     * Columns of kurivo_lessons that a database of an older version lacks.
+     * Lessons made before rooms belong to the default room: room is added
+     * with '' for them. names_version counts the changes of a lesson's names
+     * (Lessons::names keeps the sorted list under it).
+     */
+    private const ADDED_COLUMNS = [
+        'room' => "VARCHAR(32) NOT NULL DEFAULT ''",
+        'names_version' => 'BIGINT NOT NULL DEFAULT 0',
+    ];
+
+    /**
+     * Adds the missing columns. Two first requests may both try; the second
+     * finds each column there (PostgreSQL: they run one after the other).
      */
     private function upgrade(): void
     {
-        $add = "ALTER TABLE kurivo_lessons ADD COLUMN room VARCHAR(32) NOT NULL DEFAULT ''";
-        if ($this->driver === 'pgsql') {
-            $this->pdo->exec(str_replace('ADD COLUMN', 'ADD COLUMN IF NOT EXISTS', $add));
-            return;
-        }
-        if ($this->driver === 'sqlite') {
-            $columns = array_column($this->pdo->query('PRAGMA table_info(kurivo_lessons)')->fetchAll(), 'name');
-            if (in_array('room', $columns, true)) {
-                return;
+        $columns = $this->driver === 'sqlite'
+            ? array_column($this->pdo->query('PRAGMA table_info(kurivo_lessons)')->fetchAll(), 'name') : [];
+        foreach (self::ADDED_COLUMNS as $column => $type) {
+            if (in_array($column, $columns, true)) {
+                continue;
             }
-        }
-        try {
-            $this->pdo->exec($add);
-        } catch (PDOException $e) {
-            // MySQL 1060, SQLite "duplicate column name": another request added it first.
-            $dup = ($e->errorInfo[1] ?? 0) === 1060 || str_contains($e->getMessage(), 'duplicate column');
-            if (!$dup) {
-                throw $e;
+            $add = "ALTER TABLE kurivo_lessons ADD COLUMN $column $type";
+            if ($this->driver === 'pgsql') {
+                $this->pdo->exec(str_replace('ADD COLUMN', 'ADD COLUMN IF NOT EXISTS', $add));
+                continue;
+            }
+            try {
+                $this->pdo->exec($add);
+            } catch (PDOException $e) {
+                // MySQL 1060, SQLite "duplicate column name": another request added it first.
+                $dup = ($e->errorInfo[1] ?? 0) === 1060 || str_contains($e->getMessage(), 'duplicate column');
+                if (!$dup) {
+                    throw $e;
+                }
             }
         }
     }
@@ -335,7 +356,8 @@ final class Store
                 id $id,
                 room VARCHAR(32) NOT NULL DEFAULT '',
                 started_at BIGINT NOT NULL,
-                last_seen BIGINT NOT NULL
+                last_seen BIGINT NOT NULL,
+                names_version BIGINT NOT NULL DEFAULT 0
             )$tail",
             "CREATE TABLE IF NOT EXISTS kurivo_phones (
                 lesson_id BIGINT NOT NULL,

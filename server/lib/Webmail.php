@@ -17,6 +17,15 @@ namespace Kurivo;
  */
 final class Webmail
 {
+    /**
+     * The later mails of a teacher's series are stored with the time they are
+     * due and handed out from then on. A mail is handed out up to this long
+     * before its time, so that the clocks of several web nodes (or a request
+     * that took its time a moment before another stored a mail) never hold an
+     * ordinary mail back for a poll; a series' steps lie minutes apart.
+     */
+    public const SERIES_EARLY_SECONDS = 30;
+
     /** The room whose lesson this request belongs to: its phones, their mail and no other room's. */
     private readonly Room $room;
 
@@ -48,16 +57,22 @@ final class Webmail
             return $quiet;
         }
         return $this->db->transaction(function () use ($from, $to, $subject, $body, $ack, $address, $now, $base): Answer {
+            $this->namesChanged = false; // a retried transaction starts again
             $answer = new Answer();
+            $problem = $from === '' ? ($to !== '' ? '差出人がないため、メールは送っていません。' : null) : $this->senderProblem($from);
+            if ($from === '' || $problem !== null || ($problem = $this->roomsFull($address, $now)) !== null) {
+                // Nothing to keep: such a request starts no lesson (a page load, or
+                // one PC knocking at room after room, would leave one behind each time).
+                if ($problem !== null) {
+                    $answer->messages[] = $problem;
+                }
+                $lesson = Lessons::running($this->db, $now, $this->settings, $this->room);
+                $answer->names = $lesson === null ? [] : Lessons::names($this->db, $lesson);
+                return $answer;
+            }
             $lesson = Lessons::current($this->db, $now, $this->settings, $this->room);
 
-            if ($from === '') {
-                if ($to !== '') {
-                    $answer->messages[] = '差出人がないため、メールは送っていません。';
-                }
-            } elseif (($problem = $this->senderProblem($from)) !== null) {
-                $answer->messages[] = $problem;
-            } elseif (($refusal = $this->claim($lesson, $from, $address, $now)) !== null) {
+            if (($refusal = $this->claim($lesson, $from, $address, $now)) !== null) {
                 [$why, $forGood] = $refusal;
                 $answer->messages[] = $why;
                 $this->noticeOfRefusedName($answer, $lesson, $from, $address, $why, $forGood, $now);
@@ -66,7 +81,7 @@ final class Webmail
                 $this->serve($answer, $lesson, $from, $to, $subject, $body, $ack, $now, $base);
             }
 
-            $answer->names = Lessons::names($this->db, $lesson);
+            $this->listNames($answer, $lesson);
             return $answer;
         });
     }
@@ -79,6 +94,7 @@ final class Webmail
     public function handleUnreadable(string $reason, string $ack, string $address, int $now): Answer
     {
         return $this->db->transaction(function () use ($reason, $ack, $address, $now): Answer {
+            $this->namesChanged = false;
             $lesson = Lessons::current($this->db, $now, $this->settings, $this->room);
             $held = $this->settings->bool('bind_sender')
                 ? $this->db->all('SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ?', [$lesson, $address])
@@ -97,9 +113,20 @@ final class Webmail
                     + $notice;
                 $answer->ack = $ack;
             }
-            $answer->names = Lessons::names($this->db, $lesson);
+            $this->listNames($answer, $lesson);
             return $answer;
         });
+    }
+
+    /** Set by claim() when this request's transaction added a name. */
+    private bool $namesChanged = false;
+
+    /** The lesson's names into the answer, from the list the server keeps while they stay the same. */
+    private function listNames(Answer $answer, int $lesson): void
+    {
+        $row = $this->db->one('SELECT started_at, names_version FROM kurivo_lessons WHERE id = ?', [$lesson]);
+        [$answer->names, $answer->namesKey] = Lessons::cachedNames($this->db, $lesson, (string) ($row['started_at'] ?? ''),
+            (int) ($row['names_version'] ?? 0), !$this->namesChanged);
     }
 
     /**
@@ -116,30 +143,48 @@ final class Webmail
         if ($this->senderProblem($from) !== null) {
             return null;
         }
-        $fresh = min(Lessons::KEEP_ALIVE_SECONDS, max(1, $this->settings->int('lesson_idle_minutes')) * 30);
         // The room's lesson (as Lessons::latest), the phone in it and whether
         // anything waits for it, in one statement (one round trip to a database server).
         $phone = $this->db->one(
-            'SELECT l.id, l.last_seen AS lesson_seen, p.address, p.last_seen,
+            'SELECT l.id, l.started_at, l.names_version, l.last_seen AS lesson_seen, p.address, p.last_seen,
                     EXISTS (SELECT 1 FROM kurivo_mails m
                             WHERE m.lesson_id = p.lesson_id AND m.recipient = p.name AND m.delivered_at IS NULL) AS mail,
                     EXISTS (SELECT 1 FROM kurivo_spam s WHERE s.lesson_id = p.lesson_id AND s.phone = p.name AND s.sent = 0) AS spam
-             FROM (SELECT id, last_seen FROM kurivo_lessons WHERE room = ? ORDER BY id DESC LIMIT 1) l
+             FROM (SELECT id, started_at, names_version, last_seen FROM kurivo_lessons WHERE room = ? ORDER BY id DESC LIMIT 1) l
              LEFT JOIN kurivo_phones p ON p.lesson_id = l.id AND p.name = ?',
             [$this->room->id, $from]
         );
-        if ($phone === null || $now - (int) $phone['lesson_seen'] >= $fresh) {
+        if ($phone === null) {
             return null;
         }
         $id = (int) $phone['id'];
+        $fresh = $this->keepAliveAfter($id, $from);
+        if ($now - (int) $phone['lesson_seen'] >= $fresh) {
+            return null;
+        }
         if ($phone['last_seen'] === null || $now - (int) $phone['last_seen'] >= $fresh
             || ($this->settings->bool('bind_sender') && $phone['address'] !== $address)
             || (bool) $phone['mail'] || (bool) $phone['spam']) {
             return null;
         }
         $answer = new Answer();
-        $answer->names = Lessons::names($this->db, $id);
+        [$answer->names, $answer->namesKey] = Lessons::cachedNames($this->db, $id, (string) $phone['started_at'],
+            (int) $phone['names_version']);
         return $answer;
+    }
+
+    /**
+     * How old this phone's keep-alive (and the lesson's, as this phone sees
+     * it) may grow before a poll writes it again: between half and all of
+     * Lessons::KEEP_ALIVE_SECONDS, fixed for each name of a lesson. Phones
+     * that first polled in the same second would otherwise all write in the
+     * same second a minute later, one after the other on SQLite.
+     */
+    public function keepAliveAfter(int $lesson, string $name): int
+    {
+        $fresh = min(Lessons::KEEP_ALIVE_SECONDS, max(1, $this->settings->int('lesson_idle_minutes')) * 30);
+        $spread = intdiv($fresh, 2);
+        return $fresh - crc32($lesson . "\n" . $name) % ($spread + 1);
     }
 
     private function serve(Answer $answer, int $lesson, string $from, string $to, string $subject,
@@ -163,10 +208,11 @@ final class Webmail
         if (Teacher\Pause::holds($this->db, $this->room)) { return; } // the teacher paused all mail: it waits
 
         $rows = $this->db->all(
+            // A later mail of a teacher's series waits for its time (see SERIES_EARLY_SECONDS).
             'SELECT id, sender, subject, body, created_at FROM kurivo_mails
-             WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NULL
+             WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NULL AND created_at <= ?
              ORDER BY id LIMIT ' . max(1, $this->settings->int('mails_per_answer')),
-            [$lesson, $from]
+            [$lesson, $from, $now + self::SERIES_EARLY_SECONDS]
         );
         if ($rows === []) {
             return;
@@ -330,6 +376,34 @@ final class Webmail
     }
 
     /**
+     * Why this PC may not start the room's lesson, or null: it is in the
+     * running lessons of max_rooms_per_pc other rooms already (holds a name
+     * there, or was refused one), so that one PC cannot open room after room.
+     * Only asked when the room has no running lesson: joining one adds a
+     * room to nobody's list.
+     */
+    private function roomsFull(string $address, int $now): ?string
+    {
+        $max = $this->settings->int('max_rooms_per_pc');
+        if ($max <= 0 || Lessons::running($this->db, $now, $this->settings, $this->room) !== null) {
+            return null;
+        }
+        // Two rooms opened by one PC at the same moment are counted one after the other.
+        $this->db->lock('rooms:' . $address);
+        $idle = max(1, $this->settings->int('lesson_idle_minutes')) * 60;
+        $n = (int) $this->db->one(
+            'SELECT COUNT(DISTINCT l.room) AS n FROM kurivo_lessons l
+             WHERE l.room <> ? AND l.last_seen >= ?
+               AND l.id = (SELECT MAX(l2.id) FROM kurivo_lessons l2 WHERE l2.room = l.room)
+               AND (EXISTS (SELECT 1 FROM kurivo_phones p WHERE p.lesson_id = l.id AND p.address = ?)
+                    OR EXISTS (SELECT 1 FROM kurivo_refused r WHERE r.lesson_id = l.id AND r.address = ?))',
+            [$this->room->id, $now - $idle, $address, $address]
+        )['n'];
+        return $n < $max ? null
+            : "このパソコンは、ほかの{$n}つの教室の授業ですでに使われています。この教室では使えません。先生に知らせてください。";
+    }
+
+    /**
      * A PC refused under a name cannot have a mailbox under it: it gets the
      * notice in this answer, once per address and name. The notice is kept,
      * as delivered, for the teacher; kurivo_refused says which PC got it.
@@ -341,6 +415,13 @@ final class Webmail
     {
         if ($this->db->one('SELECT 1 AS x FROM kurivo_refused WHERE lesson_id = ? AND address = ? AND name = ?',
                 [$lesson, $address, $name]) !== null) {
+            return;
+        }
+        // A PC asking under name after name is told for the first few only, as
+        // returned mails are capped: the teacher's list stays readable.
+        $cap = $this->settings->int('max_name_notices');
+        if ($cap > 0 && (int) $this->db->one('SELECT COUNT(*) AS n FROM kurivo_refused WHERE lesson_id = ? AND address = ?',
+                [$lesson, $address])['n'] >= $cap) {
             return;
         }
         $subject = "名前「{$name}」は使えません";
@@ -406,13 +487,22 @@ final class Webmail
                         . '1台のパソコンで使える名前は1つです。', false];
                 }
             }
+        } elseif (($max = $this->settings->int('max_names_per_pc')) > 0
+            && count(array_filter($phones, static fn (array $p): bool => $p['address'] === $address)) >= $max) {
+            // Several phones on one PC (a demonstration), but not without end.
+            return ["このパソコンで使える名前は{$max}個までです。", false];
         }
         // The teacher's names too, before the teacher first writes from them.
         $teacher = Teacher\Senders::of($this->db, $this->settings, $lesson);
-        $like = in_array($name, $teacher, true) ? $name : Names::lookAlikeOf($name, $teacher);
+        $like = in_array($name, $teacher, true) ? $name
+            : (Names::lookAlikeOf($name, $teacher) ?? Names::holdsWordOf($name, $teacher));
         if ($like !== null) {
             return ["「{$name}」は" . ($like === $name ? '先生がメールに使う名前のため' : "先生がメールに使う名前「{$like}」とまぎらわしいため")
                 . '使えません。ほかの名前にしてください。', true];
+        }
+        $word = Names::holdsWordOf($name, Teacher\Senders::words($this->settings));
+        if ($word !== null) {
+            return ["「{$name}」は先生を表すことば「{$word}」をふくむため使えません。ほかの名前にしてください。", true];
         }
         $like = Names::lookAlikeOf($name, [...Names::RESERVED, ...array_column($phones, 'name')]);
         if ($like !== null) {
@@ -424,13 +514,16 @@ final class Webmail
              VALUES (?, ?, ?, 0, ?, ?)',
             [$lesson, $name, $address, $now, $now]
         );
+        Lessons::namesChanged($this->db, $lesson);
+        $this->namesChanged = true;
         return null;
     }
 
     /** A sender name must fit the address list and read the same on every phone. */
     private function senderProblem(string $name): ?string
     {
-        $problem = Names::problem($name, $this->settings->int('max_name_length'), '差出人');
+        $problem = Names::problem($name, $this->settings->int('max_name_length'), '差出人')
+            ?? Names::unreadable($name, '差出人');
         if ($problem === null && in_array($name, Names::RESERVED, true)) {
             return "「{$name}」は差出人に使えない名前です。";
         }

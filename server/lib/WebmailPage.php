@@ -29,6 +29,14 @@ final class WebmailPage
 
         $messages = [];
         $post = $_SERVER['REQUEST_METHOD'] === 'POST';
+        if ($post && Origin::foreign($_SERVER)) {
+            // Posted by another site's document: nothing is read, stored or taken.
+            http_response_code(403);
+            $refused = new Answer();
+            $refused->messages[] = Origin::REFUSAL;
+            echo self::render($refused, $room);
+            return;
+        }
         $unreadable = $post ? self::unreadable() : null;
         $in = $post && $unreadable === null ? self::postFields() : [];
         // The form's address carries the acknowledgement too, for a request
@@ -57,7 +65,7 @@ final class WebmailPage
             array_push($answer->messages, ...$messages);
             $answer->hold = Teacher\RoomNotes::afterPoll($db, $room, (string) ($in['from'] ?? ''), self::base(),
                 $address, time());
-            self::keepNames($settings, $room, $answer->names);
+            self::keepNames($settings, $room, $answer->names, $answer->namesKey);
         } catch (\Throwable $e) {
             error_log('kurivo: ' . $e);
             http_response_code(500);
@@ -116,38 +124,73 @@ final class WebmailPage
     }
 
     /**
-     * The room's last address list, kept beside the database (or in the
+     * The rooms' last address lists, kept beside the database (or in the
      * temporary folder for a database server), for an answer the database
-     * cannot make. One file per room: a room never gets another's list.
+     * cannot make: one file for every room, so the folder does not grow with
+     * the rooms, holding the lists of the KEPT_ROOMS rooms written last.
      */
-    private static function namesFile(Settings $settings, Room $room): string
+    private static function namesFile(Settings $settings): string
     {
         $dsn = $settings->dsn();
-        $suffix = $room->isDefault() ? '' : '-' . $room->id; // the room's name is safe in a file name
         if (str_starts_with($dsn, 'sqlite:') && substr($dsn, 7) !== ':memory:') {
-            return substr($dsn, 7) . '.names' . $suffix;
+            return substr($dsn, 7) . '.names';
         }
-        return sys_get_temp_dir() . '/kurivo-names-' . substr(hash('sha256', $dsn), 0, 16) . $suffix;
+        return sys_get_temp_dir() . '/kurivo-names-' . substr(hash('sha256', $dsn), 0, 16);
     }
 
-    /** @param list<string> $names */
-    private static function keepNames(Settings $settings, Room $room, array $names): void
+    /** How many rooms' lists the file keeps. */
+    private const KEPT_ROOMS = 100;
+
+    /** @return array<string, list<string>> room => names, as the file holds them */
+    private static function readNames(string $file): array
     {
-        $file = self::namesFile($settings, $room);
-        $json = json_encode($names, JSON_UNESCAPED_UNICODE);
-        if ($json === false || @file_get_contents($file) === $json) {
+        $all = json_decode((string) @file_get_contents($file), true);
+        return is_array($all) ? $all : [];
+    }
+
+    /**
+     * @param list<string> $names
+     * @param string $key the key the server keeps them under (Lessons::cachedNames): the same list
+     *        written once by this web server is not read back and compared at every poll
+     */
+    private static function keepNames(Settings $settings, Room $room, array $names, string $key = ''): void
+    {
+        $file = self::namesFile($settings);
+        $kept = 'kurivo.kept.' . $file . '#' . $room->id;
+        if ($key !== '' && apcu_fetch($kept) === $key) {
             return;
         }
-        $tmp = $file . '.' . bin2hex(random_bytes(4));
-        if (@file_put_contents($tmp, $json) === false || !@rename($tmp, $file)) {
-            @unlink($tmp);
+        if ((self::readNames($file)[$room->id] ?? null) === $names) {
+            if ($key !== '') {
+                apcu_store($kept, $key, 3600);
+            }
+            return;
+        }
+        // Rooms written at the same moment must not drop each other's lists.
+        $lock = @fopen($file . '.lock', 'c');
+        if ($lock === false || !flock($lock, LOCK_EX)) {
+            return;
+        }
+        try {
+            $all = self::readNames($file);
+            unset($all[$room->id]);
+            $all[$room->id] = $names;
+            $all = array_slice($all, -self::KEPT_ROOMS, null, true);
+            $json = json_encode($all, JSON_UNESCAPED_UNICODE);
+            $tmp = $file . '.' . bin2hex(random_bytes(4));
+            if ($json === false || @file_put_contents($tmp, $json) === false || !@rename($tmp, $file)) {
+                @unlink($tmp);
+            }
+        } finally {
+            flock($lock, LOCK_UN);
+            fclose($lock);
         }
     }
 
     /** @return list<string> */
     private static function lastNames(Settings $settings, Room $room): array
     {
-        $names = json_decode((string) @file_get_contents(self::namesFile($settings, $room)), true);
+        $names = self::readNames(self::namesFile($settings))[$room->id] ?? null;
         return is_array($names) ? array_values(array_filter($names, 'is_string')) : [];
     }
 
@@ -161,6 +204,28 @@ final class WebmailPage
         $dir = dirname((string) ($_SERVER['SCRIPT_NAME'] ?? '/webmail/webmail.php'), 2);
         $dir = rtrim(str_replace('\\', '/', $dir), '/');
         return 'http://' . $host . $dir . '/';
+    }
+
+    /**
+     * The address section as it stands in the page: for a list the server
+     * keeps (Answer::$namesKey), made once and kept beside it, since for a
+     * school's thousands of names escaping it costs more than the rest of a
+     * quiet poll. (Escaping the two sections apart gives the same text: the
+     * section ends in ASCII.)
+     *
+     * @param callable(string): string $h
+     */
+    private static function addressSectionHtml(Answer $answer, callable $h): string
+    {
+        if ($answer->namesKey === '') {
+            return $h(MailText::addressSection($answer->names));
+        }
+        $html = apcu_fetch($answer->namesKey . '.html');
+        if (!is_string($html)) {
+            $html = $h(MailText::addressSection($answer->names));
+            apcu_store($answer->namesKey . '.html', $html, 3600);
+        }
+        return $html;
     }
 
     /** @param ?Room $room the room the form posts to again; null: the default room */
@@ -184,7 +249,7 @@ final class WebmailPage
             . 'form{margin-top:8px}label{display:block;margin:2px 0}'
             . 'input[type=text],textarea{width:180px;font-size:12px}'
             . '</style></head><body>'
-            . '<span id="mailtext">' . $h($answer->text()) . '</span>'
+            . '<span id="mailtext">' . self::addressSectionHtml($answer, $h) . $h(MailText::records($answer->mails)) . '</span>'
             . $notes
             . '<form method="post" action="' . $h($action) . '" accept-charset="UTF-8" autocomplete="off">'
             . '<label>差出人 <input type="text" name="from" value=""></label>'

@@ -3,8 +3,10 @@
 // hash (password_hash), never the password itself.
 //   php tools/teacher-password.php          asks for the password twice
 //   php tools/teacher-password.php --stdin  reads it from the first line of input
-// Writes teacher_password_hash into config/settings.ini (or the file named by
-// KURIVO_SETTINGS). Every teacher session ends when the password changes.
+// Writes teacher_password_hash into the local settings that config/settings.ini
+// (or the file named by KURIVO_SETTINGS) names in local_settings, making that
+// file when it is missing, or into the settings file itself when it names none.
+// Every teacher session ends when the password changes.
 declare(strict_types=1);
 
 require dirname(__DIR__) . '/lib/bootstrap.php';
@@ -14,8 +16,18 @@ use Kurivo\Store;
 use Kurivo\Teacher\Schema;
 
 $env = getenv('KURIVO_SETTINGS');
-$file = ($env !== false && $env !== '') ? $env : dirname(__DIR__) . '/config/settings.ini';
-$text = @file_get_contents($file);
+$settingsFile = ($env !== false && $env !== '') ? $env : dirname(__DIR__) . '/config/settings.ini';
+$ini = @parse_ini_file($settingsFile, false, INI_SCANNER_RAW);
+if ($ini === false) {
+    fwrite(STDERR, "設定ファイルが読めません: $settingsFile\n");
+    exit(1);
+}
+$file = Settings::localFile($ini, dirname($settingsFile));
+if ($file === '') {
+    $file = $settingsFile;
+}
+$text = is_file($file) ? @file_get_contents($file)
+    : "; Local settings of the kurivo class server, read over $settingsFile.\n";
 if ($text === false) {
     fwrite(STDERR, "設定ファイルが読めません: $file\n");
     exit(1);
@@ -62,7 +74,8 @@ if ($count === 0) {
 // school's server: run as root, the new file would otherwise be root's and the web server's
 // PHP could no longer read it).
 $tmp = $file . '.tmp' . getmypid();
-$mode = @fileperms($file);
+// A new file: readable by its group only (the web server's, once the package's tool sets it).
+$mode = is_file($file) ? @fileperms($file) : 0640;
 $owner = @fileowner($file);
 $group = @filegroup($file);
 if (file_put_contents($tmp, $text) === false || ($mode !== false && !chmod($tmp, $mode & 0777))
@@ -76,7 +89,7 @@ if (file_put_contents($tmp, $text) === false || ($mode !== false && !chmod($tmp,
 
 // Sessions opened with the old password end.
 try {
-    $store = Store::open(Settings::load($file));
+    $store = Store::open(Settings::load($settingsFile));
     Schema::ensure($store);
     $store->run('DELETE FROM kurivo_teacher_sessions');
 } catch (\Throwable $e) {

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Builds both Debian packages, checks them with lintian, installs them into a
-# fresh Debian 12 root and runs a room there: the class server by its systemd
+# Builds both Debian packages, checks them with lintian and their metadata
+# (AppStream, manual pages, the unit's sandbox), installs them into a fresh
+# Debian 12 root and runs a room there: the class server by its systemd
 # unit's command, as the unit's user, and two phones from their menu entries
 # (one of each skin), each a PC with a computer name and address of its own,
 # that mail each other. The first phone types its mail's body in Japanese
 # through the input method that the phone package recommends (fcitx5, Mozc).
+# The server is first an older build that kept its settings in a conffile,
+# with a password and a changed setting, and is upgraded without a terminal
+# to this build and then to a newer one with other defaults. The phones'
+# url.txt comes from the package's debconf answers (preseeded).
 #   install_test.sh <source-folder> <work-folder>
 # Needs root (debootstrapping, chroot, namespaces) and Debian's mirror; it
 # skips (exit 77) without them. Everything stays in <work-folder>.
@@ -13,7 +18,7 @@ src=$1
 work=$2
 skip() { echo "SKIP: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "needs root"
-for t in mmdebstrap lintian dpkg-buildpackage unshare python3; do
+for t in mmdebstrap lintian dpkg-buildpackage unshare python3 git appstreamcli mandoc systemd-analyze; do
   command -v "$t" >/dev/null || skip "$t is not installed"
 done
 mirror=${KURIVO_DEBIAN_MIRROR:-http://deb.debian.org/debian}
@@ -38,11 +43,64 @@ if dpkg-deb -c "$phone_deb" | grep -q 'kurivo-server\|\.php'; then
   echo "FAIL: the phone package carries server files"; exit 1
 fi
 
-step "a fresh Debian 12 root with both packages, installed without recommended packages but the input method"
+step "metadata: AppStream, manual pages, the unit's sandbox"
+meta=$work/meta
+mkdir -p "$meta"
+dpkg-deb -x "$phone_deb" "$meta"
+dpkg-deb -x "$server_deb" "$meta"
+metainfo=$(ls "$meta"/usr/share/metainfo/*.metainfo.xml)
+appstreamcli validate --pedantic --no-net "$metainfo" || { echo "FAIL: appstreamcli validate --pedantic"; exit 1; }
+mapfile -t pages < <(find "$meta/usr/share/man" -name '*.gz' -type f)
+[ ${#pages[@]} -ge 6 ] || { echo "FAIL: manual pages missing: ${pages[*]}"; exit 1; }
+for page in "${pages[@]}"; do
+  lint=$(zcat "$page" | mandoc -T lint 2>&1) || { echo "$lint"; echo "FAIL: mandoc -T lint ${page#$meta}"; exit 1; }
+done
+for lang in "" ja/; do
+  titles=$(for p in tall compact; do zcat "$meta/usr/share/man/${lang}man1/kurivo-$p.1.gz" | sed -n 's/^\.TH \([^ ]*\) .*/\1/p'; done)
+  [ "$titles" = $'KURIVO-TALL\nKURIVO-COMPACT' ] || { echo "FAIL: manual page titles ($lang): $titles"; exit 1; }
+done
+unit=$meta/lib/systemd/system/kurivo-server.service
+systemd-analyze security --offline=yes --threshold=30 "$unit" | tail -n 1
+systemd-analyze security --offline=yes --threshold=30 "$unit" >/dev/null ||
+  { echo "FAIL: the unit's exposure is above 3.0"; exit 1; }
+
+# The server as a school may have it: an older build, the one that shipped
+# its settings as a conffile (the commit before they moved), and a newer one
+# with other defaults. Only the server package (arch all) is built: -A.
+version=$(dpkg-deb -f "$server_deb" Version)
+older_commit=1ba0e6592b4371701da66bdcedc283ac6f11f53b
+build_server() { # folder version
+  local dir=$1 v=$2 maintainer
+  maintainer=$(sed -n 's/^Maintainer: //p' "$dir/debian/control")
+  { printf 'kurivo (%s) unstable; urgency=medium\n\n  * A build for the upgrade test.\n\n -- %s  %s\n\n' \
+      "$v" "$maintainer" "$(date -R)"; cat "$dir/debian/changelog"; } >"$dir/debian/changelog.new"
+  mv "$dir/debian/changelog.new" "$dir/debian/changelog"
+  (cd "$dir" && dpkg-buildpackage -A -d -us -uc --no-sign >"$dir.log" 2>&1) || { tail -n 30 "$dir.log"; return 1; }
+}
+step "an older server build (commit ${older_commit:0:7}) and a newer one with other defaults"
+older=$work/older/kurivo-0.1.0
+mkdir -p "$older"
+git -C "$src" archive "$older_commit" | tar -x -C "$older"
+# That commit's rules compile the phones even for -A: not needed for the server.
+printf '\noverride_dh_auto_configure-indep override_dh_auto_build-indep override_dh_auto_install-indep:\n' \
+  >>"$older/debian/rules"
+build_server "$older" "0.1.0+1.older"
+older_deb=$(ls "$work"/older/kurivo-server_*_all.deb)
+newer=$work/newer/kurivo-0.1.0
+mkdir -p "$newer"
+(cd "$src" && git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
+   [ -e "$f" ] && printf '%s\0' "$f"; done | tar -c --null -T - | tar -x -C "$newer")
+sed -i -e 's/^mails_per_answer = .*/mails_per_answer = 25/' -e 's/^max_body_length = .*/max_body_length = 2500/' \
+  "$newer/server/config/settings.ini"
+grep -q '^mails_per_answer = 25$' "$newer/server/config/settings.ini" || { echo "FAIL: the newer defaults"; exit 1; }
+build_server "$newer" "$version.1"
+newer_deb=$(ls "$work"/newer/kurivo-server_*_all.deb)
+
+step "a fresh Debian 12 root with the phone package and the older server, installed without recommended packages but the input method"
 root=$(realpath -m "$work/root")
 mmdebstrap --quiet --mode=root --variant=apt \
   --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
-  --include="$phone_deb" --include="$server_deb" --include=xvfb,xauth,xdotool,x11-apps \
+  --include="$phone_deb" --include="$older_deb" --include=xvfb,xauth,xdotool,x11-apps,systemd,systemd-sysv \
   --include="$(dpkg-deb -f "$phone_deb" Recommends | tr -d ' '),dbus-x11" \
   bookworm "$root" \
   "deb $mirror bookworm main" "deb $mirror bookworm-updates main" "deb $security bookworm-security main"
@@ -115,15 +173,13 @@ mount -t tmpfs tmpfs "$root/tmp"
 mount -t tmpfs tmpfs "$root/run"
 ip link set lo up
 
-# The teacher's password, set as root before the server's first start: the
-# database this makes must still be the web server user's.
-echo "teacher-pass-1" | chroot "$root" kurivo-teacher-password --stdin
-
 unit=$root/lib/systemd/system/kurivo-server.service
 exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
 user=$(sed -n 's/^User=//p' "$unit")
 group=$(sed -n 's/^Group=//p' "$unit")
-port=$(grep -o '[0-9]*$' <<<"$exec_start")
+# The port is a setting (the unit names none).
+port=$(chroot --userspec="$user:$group" "$root" php -r \
+  'require "/usr/share/kurivo-server/lib/bootstrap.php"; echo Kurivo\Settings::load()->int("port");')
 echo "server: $exec_start (as $user:$group)"
 # shellcheck disable=SC2086 # the unit's command line is split as systemd splits it
 chroot --userspec="$user:$group" "$root" env -i PATH=/usr/bin:/bin $exec_start >"$work/server.log" 2>&1 &
@@ -142,7 +198,9 @@ echo "server answers on port $port"
 # with a link to the server's, so that the server tells the PCs apart by
 # their addresses as in a real room (one name per PC).
 ip addr add 10.13.0.1/32 dev lo
-echo "http://10.13.0.1:$port/index.php" >"$root/etc/kurivo/url.txt"
+# url.txt as the phone package wrote it from its preseeded answer.
+grep -qx "http://10.13.0.1:$port/index.php" "$root/etc/kurivo/url.txt" ||
+  { echo "FAIL: url.txt is not the preseeded server's: $(cat "$root/etc/kurivo/url.txt")"; exit 1; }
 x() { local d=$1; shift; chroot "$root" env DISPLAY=":$d" "$@"; }
 # The input method as a desktop session starts it (im-config): on the
 # session's bus, with Mozc in the user's profile.
@@ -259,19 +317,148 @@ stat -c '%U %n' "$root"/var/lib/kurivo-server/*.sqlite | grep -q "^$user " ||
 echo "mail passed both ways"
 ROOM
 
+# Settings as the web server's user reads them, and other checks in the root.
+setting() {
+  chroot --userspec=www-data:www-data "$root" php -r \
+    'require "/usr/share/kurivo-server/lib/bootstrap.php"; echo Kurivo\Settings::load()->string($argv[1]);' -- "$1"
+}
+password_kept() {
+  chroot --userspec=www-data:www-data "$root" php -r \
+    'require "/usr/share/kurivo-server/lib/bootstrap.php";
+     exit(password_verify("teacher-pass-1", Kurivo\Settings::load()->string("teacher_password_hash")) ? 0 : 1);' ||
+    { echo "FAIL: the teacher's password was lost"; exit 1; }
+}
+mails() { chroot --userspec=www-data:www-data "$root" env -i PATH=/usr/bin:/bin php /usr/share/kurivo-server/tools/mails.php; }
+upgrade() { # deb: installed as ssh or unattended-upgrades would, with no terminal to ask on
+  local out
+  cp "$1" "$root/root/"
+  if ! out=$(setsid chroot "$root" dpkg -i "/root/$(basename "$1")" </dev/null 2>&1); then
+    echo "$out"; echo "FAIL: the upgrade to $(basename "$1") failed without a terminal"; exit 1
+  fi
+  if grep -qi 'conffile\|configuration file' <<<"$out"; then
+    echo "$out"; echo "FAIL: the upgrade asked about a configuration file"; exit 1
+  fi
+  [ "$(stat -c '%U:%G %a' "$root/etc/kurivo-server/settings.ini")" = "root:www-data 640" ] ||
+    { echo "FAIL: settings.ini is $(stat -c '%U:%G %a' "$root/etc/kurivo-server/settings.ini")"; exit 1; }
+}
+
+step "the older server: the teacher's password and a changed setting, in its conffile"
+echo "teacher-pass-1" | chroot "$root" kurivo-teacher-password --stdin
+sed -i 's/^lesson_idle_minutes = .*/lesson_idle_minutes = 45/' "$root/etc/kurivo-server/settings.ini"
+grep -q '^teacher_password_hash = "\$' "$root/etc/kurivo-server/settings.ini" || { echo "FAIL: no hash in the old conffile"; exit 1; }
+
+step "upgrade to this build, without a terminal: settings kept, new settings there"
+upgrade "$server_deb"
+[ "$(setting lesson_idle_minutes)" = 45 ] || { echo "FAIL: the changed setting was lost: $(setting lesson_idle_minutes)"; exit 1; }
+password_kept
+[ "$(setting teacher_senders)" = 先生 ] || { echo "FAIL: a setting the old file lacked has no default"; exit 1; }
+[ "$(setting mails_per_answer)" = 20 ] || { echo "FAIL: an unchanged setting was not left to the defaults"; exit 1; }
+if chroot "$root" dpkg-query -W -f='${Conffiles}\n' kurivo-server | grep -v obsolete | grep -q settings.ini; then
+  echo "FAIL: settings.ini is still a conffile"; exit 1
+fi
+[ -f "$root/etc/kurivo-server/settings.ini.dpkg-old" ] || { echo "FAIL: the old settings were not kept beside"; exit 1; }
+
+step "the phone package: url.txt from a preseeded answer, changed with dpkg-reconfigure"
+[ ! -e "$root/etc/kurivo/url.txt" ] || { echo "FAIL: url.txt written with no answer"; exit 1; }
+answer() { printf 'kurivo kurivo/%s string %s\n' "$1" "$2" | chroot "$root" debconf-set-selections; }
+answer server 10.13.0.1
+cp "$phone_deb" "$root/root/"
+setsid chroot "$root" env DEBIAN_FRONTEND=noninteractive dpkg -i "/root/$(basename "$phone_deb")" </dev/null >/dev/null
+grep -qx 'http://10.13.0.1:8080/index.php' "$root/etc/kurivo/url.txt" ||
+  { echo "FAIL: url.txt from the preseeded answer: $(cat "$root/etc/kurivo/url.txt")"; exit 1; }
+answer room 2-1
+chroot "$root" dpkg-reconfigure -f noninteractive kurivo </dev/null
+grep -qx 'http://10.13.0.1:8080/index.php?room=2-1' "$root/etc/kurivo/url.txt" ||
+  { echo "FAIL: the room did not reach url.txt: $(cat "$root/etc/kurivo/url.txt")"; exit 1; }
+# An edit by hand is kept, and becomes the answer.
+echo 'http://10.13.0.1:8080/index.php?room=3-2' >"$root/etc/kurivo/url.txt"
+chroot "$root" dpkg-reconfigure -f noninteractive kurivo </dev/null
+grep -qx 'http://10.13.0.1:8080/index.php?room=3-2' "$root/etc/kurivo/url.txt" &&
+  chroot "$root" debconf-show kurivo | grep -q 'kurivo/room: 3-2' ||
+  { echo "FAIL: the edit by hand was not kept: $(cat "$root/etc/kurivo/url.txt")"; exit 1; }
+answer room ''
+chroot "$root" dpkg-reconfigure -f noninteractive kurivo </dev/null
+grep -qx 'http://10.13.0.1:8080/index.php' "$root/etc/kurivo/url.txt" || { echo "FAIL: the room was not taken out"; exit 1; }
+
 step "the room: class server and two phones"
 unshare --mount --net --uts --fork bash "$work/room.sh" "$root" "$work" "$tall" "$compact"
-step "reinstalling keeps changed settings (conffiles); purge removes settings and mails"
-settings=$root/etc/kurivo-server/settings.ini
-echo "; changed by the administrator" >>"$settings"
-cp "$server_deb" "$root/root/"
-chroot "$root" dpkg -i "/root/$(basename "$server_deb")" >/dev/null
-grep -q '^; changed by the administrator$' "$settings" || { echo "FAIL: reinstalling replaced the changed settings"; exit 1; }
-[ "$(stat -c '%U:%G %a' "$settings")" = "root:www-data 640" ] ||
-  { echo "FAIL: settings.ini is $(stat -c '%U:%G %a' "$settings"), not root:www-data 640"; exit 1; }
-removal=$(chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get purge -y kurivo-server 2>&1)
+mails_before=$(mails)
+
+step "upgrade to a newer build with other defaults, without a terminal: new defaults, kept settings and mail"
+upgrade "$newer_deb"
+[ "$(setting mails_per_answer)" = 25 ] && [ "$(setting max_body_length)" = 2500 ] ||
+  { echo "FAIL: the newer defaults did not arrive: $(setting mails_per_answer) $(setting max_body_length)"; exit 1; }
+[ "$(setting lesson_idle_minutes)" = 45 ] || { echo "FAIL: the changed setting was lost"; exit 1; }
+password_kept
+[ "$(mails)" = "$mails_before" ] || { echo "FAIL: the mail changed in the upgrade"; mails; exit 1; }
+echo "$mails_before" | grep -q '届いた' || { echo "FAIL: no mail to keep"; exit 1; }
+
+step "the service under a booted systemd (systemd-nspawn), where the host allows it"
+booted() { # the container's systemd, once it runs
+  local p
+  for p in $(pgrep -P "$nspawn" 2>/dev/null) $(pgrep -P "$(pgrep -P "$nspawn" 2>/dev/null | head -1)" 2>/dev/null); do
+    [ "$(cat "/proc/$p/comm" 2>/dev/null)" = systemd ] && { echo "$p"; return 0; }
+  done
+  return 1
+}
+in_box() { nsenter -t "$leader" -a "$@"; }
+nspawn=
+stop_box() {
+  [ -n "$nspawn" ] || return 0
+  [ -n "${leader:-}" ] && in_box systemctl poweroff >/dev/null 2>&1 || true
+  for _ in $(seq 100); do kill -0 "$nspawn" 2>/dev/null || break; sleep 0.2; done
+  kill -9 "$nspawn" 2>/dev/null || true
+  wait "$nspawn" 2>/dev/null || true
+  nspawn=
+}
+trap stop_box EXIT
+leader=
+if command -v systemd-nspawn >/dev/null; then
+  # A host with cgroup v1 only (many CI machines) needs the legacy hierarchy.
+  SYSTEMD_NSPAWN_UNIFIED_HIERARCHY=${SYSTEMD_NSPAWN_UNIFIED_HIERARCHY:-0} systemd-nspawn -q -D "$root" -b \
+    --private-network --register=no --keep-unit >"$work/nspawn.log" 2>&1 </dev/null &
+  nspawn=$!
+  for _ in $(seq 150); do
+    if leader=$(booted); then
+      state=$(in_box systemctl is-system-running 2>/dev/null || true)
+      [ "$state" = running ] || [ "$state" = degraded ] && break
+    fi
+    kill -0 "$nspawn" 2>/dev/null || break
+    leader=
+    sleep 0.2
+  done
+fi
+if [ -z "$leader" ]; then
+  echo "not checked: systemd did not boot in a container here (see $work/nspawn.log)"
+  tail -n 5 "$work/nspawn.log" 2>/dev/null || true
+  stop_box
+else
+  in_box systemctl start kurivo-server
+  up=
+  for _ in $(seq 50); do
+    in_box php -r 'exit(@file_get_contents("http://127.0.0.1:8080/webmail/webmail.php") === false ? 1 : 0);' && { up=1; break; }
+    sleep 0.2
+  done
+  journal=$(in_box journalctl -q -u kurivo-server --no-pager -o cat)
+  [ -n "$up" ] || { echo "$journal"; in_box systemctl status kurivo-server --no-pager || true; echo "FAIL: the service does not answer"; exit 1; }
+  for _ in 1 2 3; do in_box php -r 'file_get_contents("http://127.0.0.1:8080/index.php");'; done
+  in_box systemctl stop kurivo-server
+  journal=$(in_box journalctl -q -u kurivo-server --no-pager -o cat)
+  echo "$journal" | sed 's/^/  journal: /'
+  result=$(in_box systemctl show -p Result --value kurivo-server)
+  [ "$result" = success ] && ! in_box systemctl is-failed --quiet kurivo-server ||
+    { echo "FAIL: the stopped service is $result"; exit 1; }
+  grep -q '教室サーバーを起動しました.*systemctl stop kurivo-server' <<<"$journal" ||
+    { echo "FAIL: no Japanese start line naming systemctl in the journal"; exit 1; }
+  if grep -q 'Accepted\|GET /\|Ctrl+C' <<<"$journal"; then echo "FAIL: request lines or Ctrl+C in the journal"; exit 1; fi
+  stop_box
+fi
+trap - EXIT
+
+step "purge removes settings and mails; the phone package's url.txt goes with it"
+removal=$(chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get purge -y kurivo-server kurivo 2>&1)
 if grep -qi 'not empty\|warning' <<<"$removal"; then echo "$removal"; echo "FAIL: the purge left something behind"; exit 1; fi
-for d in /etc/kurivo-server /var/lib/kurivo-server /usr/share/kurivo-server; do
+for d in /etc/kurivo-server /var/lib/kurivo-server /usr/share/kurivo-server /etc/kurivo/url.txt /var/lib/kurivo; do
   [ ! -e "$root$d" ] || { echo "FAIL: $d is still there after the purge"; exit 1; }
 done
 step "done"

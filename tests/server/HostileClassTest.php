@@ -66,6 +66,32 @@ final class HostileClassTest extends TestCase
             'small l for the digit 1' => ['PCl5', '「PCl5」は、すでにある名前「PC15」とまぎらわしいため使えません。'],
             'the server\'s own sender' => ['Kurivo-Server', '「Kurivo-Server」は、すでにある名前「kurivo-server」とまぎらわしいため使えません。'],
             'the spam robot in lower case' => ['spam_mail', '「spam_mail」は、すでにある名前「spam_Mail」とまぎらわしいため使えません。'],
+            // Case folding hid these from the confusables table, which tells O from 0 and I from l in capitals only.
+            'capital O for the digit 0' => ['PCO5', '「PCO5」は、すでにある名前「PC05」とまぎらわしいため使えません。'],
+            'small o for the digit 0' => ['pco5', '「pco5」は、すでにある名前「PC05」とまぎらわしいため使えません。'],
+            'capital I for the digit 1' => ['PCI5', '「PCI5」は、すでにある名前「PC15」とまぎらわしいため使えません。'],
+            'capital O for the 0 of PC10' => ['PC1O', '「PC1O」は、すでにある名前「PC10」とまぎらわしいため使えません。'],
+            'capital I for the 1 of PC10' => ['PCI0', '「PCI0」は、すでにある名前「PC10」とまぎらわしいため使えません。'],
+            'capital I for the small l of the spam robot' => ['spam_MaiI', '「spam_MaiI」は、すでにある名前「spam_Mail」とまぎらわしいため使えません。'],
+            'spacing voiced sound mark' => ['ハ゛ル', '「ハ゛ル」は、すでにある名前「バル」とまぎらわしいため使えません。'],
+            'spacing semi-voiced sound mark' => ['ハ゜ル', '「ハ゜ル」は、すでにある名前「パル」とまぎらわしいため使えません。'],
+            'a degree sign for the semi-voiced sound mark' => ['ハ°ル', '「ハ°ル」は、すでにある名前「パル」とまぎらわしいため使えません。'],
+            'halfwidth katakana and sound mark' => ['ﾊﾞﾙ', '「ﾊﾞﾙ」は、すでにある名前「バル」とまぎらわしいため使えません。'],
+            'a quote for the voiced sound mark' => ['ハ"ル', '「ハ"ル」は、すでにある名前「バル」とまぎらわしいため使えません。'],
+            'hiragana for katakana' => ['ばる', '「ばる」は、すでにある名前「バル」とまぎらわしいため使えません。'],
+            'horizontal bar for a hyphen' => ["PC\u{2015}07", "「PC\u{2015}07」は、すでにある名前「PC-07」とまぎらわしいため使えません。"],
+            'long vowel mark for a hyphen' => ['PCー07', '「PCー07」は、すでにある名前「PC-07」とまぎらわしいため使えません。'],
+            'fullwidth hyphen-minus' => ['PC－07', '「PC－07」は、すでにある名前「PC-07」とまぎらわしいため使えません。'],
+            'box drawing line for a hyphen' => ['PC─07', '「PC─07」は、すでにある名前「PC-07」とまぎらわしいため使えません。'],
+            'small ke for ke' => ['ヶン', '「ヶン」は、すでにある名前「ケン」とまぎらわしいため使えません。'],
+            'a full stop only' => ['.', '差出人には、文字か数字を入れてください。'],
+            'a low line only' => ['_', '差出人には、文字か数字を入れてください。'],
+            'a middle dot only' => ['・', '差出人には、文字か数字を入れてください。'],
+            'dashes and long vowel marks only' => ['-ー―', '差出人には、文字か数字を入れてください。'],
+            '先生 in hiragana' => ['せんせい', '「せんせい」は先生を表すことば「せんせ」をふくむため使えません。ほかの名前にしてください。'],
+            '先生 in katakana' => ['センセイ', '「センセイ」は先生を表すことば「せんせ」をふくむため使えません。ほかの名前にしてください。'],
+            '先生 with words added' => ['先生(本物)', '「先生(本物)」は先生がメールに使う名前「先生」とまぎらわしいため使えません。ほかの名前にしてください。'],
+            'the class teacher' => ['担任', '「担任」は先生を表すことば「担任」をふくむため使えません。ほかの名前にしてください。'],
         ];
     }
 
@@ -73,16 +99,29 @@ final class HostileClassTest extends TestCase
     public function testNameThatIsNotWhatItLooksLikeIsRefused(string $name, string $message): void
     {
         $w = $this->webmail();
-        self::req($w, '10.0.0.2', 'PC02');
-        self::req($w, '10.0.0.5', 'PC05');
-        self::req($w, '10.0.0.15', 'PC15');
+        $class = ['PC02', 'PC05', 'PC15', 'PC10', 'PC-07', 'バル', 'パル', 'ケン'];
+        foreach ($class as $i => $n) {
+            $this->assertSame([], self::req($w, '10.0.0.' . ($i + 1), $n)->messages, $n);
+        }
         $a = self::req($w, '10.0.0.66', $name, 'PC02', 'hello', 'body');
         $this->assertSame([$message], $a->messages);
         $this->assertFalse($a->sent);
-        $this->assertSame(['PC02', 'PC05', 'PC15'], $a->names);
+        $this->assertSame(['PC-07', 'PC02', 'PC05', 'PC10', 'PC15', 'ケン', 'バル', 'パル'], $a->names);
         $this->assertSame(0, (int) $this->db->one("SELECT COUNT(*) AS n FROM kurivo_mails WHERE sender <> 'kurivo-server'")['n']);
         // A distinct name from the same PC is still welcome.
         $this->assertSame([], self::req($w, '10.0.0.66', 'PC07')->messages);
+    }
+
+    /** The names of a real class stay apart: none of them is refused for another. */
+    public function testAClassOfOrdinaryNamesIsTakenWhole(): void
+    {
+        $w = $this->webmail();
+        $names = [...array_map(static fn (int $i): string => sprintf('PC%02d', $i), range(1, 40)),
+            'PC1', 'PC2', 'A-1', 'B-1', 'たろう', 'はなこ', 'ケンタ', 'ゲンタ', '一郎', '次郎', 'Yuki', 'Yuka', 'ぱんだ', 'ばんび'];
+        foreach ($names as $i => $n) {
+            $this->assertSame([], self::req($w, '10.2.0.' . ($i + 1), $n)->messages, $n);
+        }
+        $this->assertCount(count($names), Lessons::phones($this->db, 1));
     }
 
     /**

@@ -101,6 +101,31 @@ final class HttpTest extends TestCase
         $this->assertSame([], PhoneParse::parse($this->webmail(['from' => 'PC1', 'ack' => $long['ack']])['text'])['mails']);
     }
 
+    /**
+     * The web server keeps the sorted address list between polls: a name
+     * added, a name freed and a new lesson show in the next quiet poll.
+     */
+    public function testAddressListOfAQuietPollFollowsEveryChangeOfTheNames(): void
+    {
+        $names = fn (string $from, string $ip): array => PhoneParse::parse($this->webmail(['from' => $from], $ip)['text'])['names'];
+        $names('PC2', '127.0.0.2');
+        $names('PC10', '127.0.0.10');
+        $this->assertSame(['PC2', 'PC10'], $names('PC10', '127.0.0.10'));
+        $this->assertSame(['PC2', 'PC10'], $names('PC10', '127.0.0.10'));
+        $names('PC1', '127.0.0.1');
+        $this->assertSame(['PC1', 'PC2', 'PC10'], $names('PC10', '127.0.0.10'));
+
+        $db = Kurivo\Store::open($this->fx->settings());
+        $lesson = Kurivo\Lessons::latest($db)['id'];
+        $db->transaction(fn (): bool => Kurivo\Lessons::releaseName($db, $lesson, 'PC2'));
+        $this->assertSame(['PC1', 'PC10'], $names('PC10', '127.0.0.10'));
+        $this->assertSame(['PC1', 'PC10'], $names('PC1', '127.0.0.1'));
+
+        Kurivo\Lessons::startNew($db, time());
+        $this->assertSame(['PC10'], $names('PC10', '127.0.0.10'));
+        $this->assertSame(['PC10'], $names('PC10', '127.0.0.10'));
+    }
+
     public function testRegistrationToSpamMailBringsTheThankYouWithAWorkingLink(): void
     {
         $page = $this->server->request('lessons/spam/index.php');
@@ -137,7 +162,8 @@ final class HttpTest extends TestCase
         $menu = $this->server->request('index.php')['body'];
         preg_match_all('~href="(lessons/[^"]+)"~', $menu, $m);
         $this->assertSame(['lessons/spam/index.php', 'lessons/oneclick/index.php', 'lessons/phishing/index.php',
-            'lessons/privacy/index.php', 'lessons/virus/index.php', 'lessons/chain/index.php'], $m[1]);
+            'lessons/privacy/index.php', 'lessons/virus/index.php', 'lessons/chain/index.php', 'lessons/stranger/index.php',
+            'lessons/job/index.php', 'lessons/parcel/index.php', 'lessons/game/index.php', 'lessons/rumor/index.php'], $m[1]);
         $seen = [];
         $queue = ['index.php'];
         while ($queue !== []) {

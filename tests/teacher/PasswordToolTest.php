@@ -29,7 +29,14 @@ final class PasswordToolTest extends TestCase
         return ['the shipped settings file' => [true], 'a file without the key' => [false]];
     }
 
-    /** @dataProvider settingsFiles */
+    /**
+     * The shipped file names a local settings file beside it: the hash goes
+     * there (made at the first password) and the shipped file stays as it
+     * was, so that an upgrade never meets a changed copy. A file that names
+     * none takes the hash itself.
+     *
+     * @dataProvider settingsFiles
+     */
     public function testTheHashReplacesTheOldOneAndNothingElseChanges(bool $shipped): void
     {
         $f = new Fixture(['bind_sender' => false]);
@@ -39,6 +46,8 @@ final class PasswordToolTest extends TestCase
                 $text = (string) file_get_contents(dirname(__DIR__, 2) . '/server/config/settings.ini');
                 file_put_contents($f->settingsFile, $text . "\n" . file_get_contents($f->settingsFile));
             }
+            $target = $shipped ? $f->dir . '/local.ini' : $f->settingsFile;
+            $settingsText = (string) file_get_contents($f->settingsFile);
             $before = parse_ini_file($f->settingsFile, false, INI_SCANNER_TYPED);
             $db = \Kurivo\Store::open($f->settings());
             \Kurivo\Teacher\Schema::ensure($db);
@@ -48,14 +57,20 @@ final class PasswordToolTest extends TestCase
             foreach (['first password', 'second $1 \\ pass'] as $pw) {
                 [$code, $err] = self::tool($f->settingsFile, $pw . "\n");
                 self::assertSame(0, $code, $err);
-                $after = parse_ini_file($f->settingsFile, false, INI_SCANNER_TYPED);
+                $after = parse_ini_file($target, false, INI_SCANNER_TYPED);
                 self::assertTrue(password_verify($pw, $after['teacher_password_hash']), 'the stored hash is of the password');
-                self::assertStringNotContainsString($pw, (string) file_get_contents($f->settingsFile));
+                self::assertTrue(password_verify($pw, $f->settings()->string('teacher_password_hash')), 'the server reads it');
+                self::assertStringNotContainsString($pw, (string) file_get_contents($target));
                 clearstatcache();
-                self::assertSame(0640, fileperms($f->settingsFile) & 0777);
-                self::assertSame(1, substr_count((string) file_get_contents($f->settingsFile), 'teacher_password_hash'));
-                unset($after['teacher_password_hash'], $before['teacher_password_hash']);
-                self::assertSame($before, $after, 'the other settings stay as they were');
+                self::assertSame(0640, fileperms($target) & 0777);
+                self::assertSame(1, substr_count((string) file_get_contents($target), 'teacher_password_hash'));
+                if ($shipped) {
+                    self::assertSame($settingsText, (string) file_get_contents($f->settingsFile), 'the shipped file is untouched');
+                    self::assertSame(['teacher_password_hash'], array_keys($after), 'the local file holds the hash only');
+                } else {
+                    unset($after['teacher_password_hash'], $before['teacher_password_hash']);
+                    self::assertSame($before, $after, 'the other settings stay as they were');
+                }
             }
             self::assertNull($db->one('SELECT token_hash FROM kurivo_teacher_sessions'), 'sessions of the old password end');
         } finally {

@@ -76,12 +76,20 @@ final class SpreadTest extends TestCase
     {
         $file = dirname(__DIR__, 2) . '/server/config/scenarios.json';
         $list = Scenarios::load($file)->list;
-        self::assertSame(['chain', 'prize', 'phishing'], array_column($list, 'id'));
+        self::assertSame(['chain', 'prize', 'phishing', 'stranger', 'job', 'parcel', 'game', 'rumor'], array_column($list, 'id'));
         foreach ($list as $s) {
-            self::assertMatchesRegularExpression('~\{base\}(\S+\.php)~', $s['body'], $s['id']);
-            preg_match('~\{base\}(\S+\.php)~', $s['body'], $m);
-            self::assertFileExists(dirname(__DIR__, 2) . '/server/public/' . $m[1], $s['id']);
+            // The first mail and each later one of a series lead to a page of the server.
+            foreach ([$s['body'], ...array_column($s['follow_ups'], 'body')] as $i => $body) {
+                self::assertMatchesRegularExpression('~\{base\}(\S+\.php)~', $body, "{$s['id']} mail " . ($i + 1));
+                preg_match('~\{base\}(\S+\.php)~', $body, $m);
+                self::assertFileExists(dirname(__DIR__, 2) . '/server/public/' . $m[1], $s['id']);
+            }
+            $after = array_column($s['follow_ups'], 'after_seconds');
+            $sorted = $after;
+            sort($sorted);
+            self::assertSame($sorted, $after, "{$s['id']}: a series' mails come in the file's order");
         }
+        self::assertSame(3, count(Scenarios::load($file)->find('stranger')['follow_ups']), 'the stranger writes four times');
         self::assertNotSame([], Scenarios::load($file)->find('chain')['lineage']);
     }
 
@@ -93,6 +101,13 @@ final class SpreadTest extends TestCase
             'no list' => ['{"scenarios": 3}'],
             'a scenario without subject' => ['{"scenarios": [{"id": "x", "title": "t", "sender": "s"}]}'],
             'lineage not a list' => ['{"scenarios": [{"id": "x", "title": "t", "sender": "s", "subject": "u", "lineage": "5人"}]}'],
+            'follow-ups not a list' => ['{"scenarios": [{"id": "x", "title": "t", "sender": "s", "subject": "u", "follow_ups": "later"}]}'],
+            'a follow-up without its time' => ['{"scenarios": [{"id": "x", "title": "t", "sender": "s", "subject": "u",
+                "follow_ups": [{"subject": "v", "body": "w"}]}]}'],
+            'a follow-up before the first mail' => ['{"scenarios": [{"id": "x", "title": "t", "sender": "s", "subject": "u",
+                "follow_ups": [{"after_minutes": -1, "subject": "v"}]}]}'],
+            'a follow-up without subject' => ['{"scenarios": [{"id": "x", "title": "t", "sender": "s", "subject": "u",
+                "follow_ups": [{"after_minutes": 1, "body": "w"}]}]}'],
         ];
     }
 

@@ -234,10 +234,20 @@ final class TeacherNamesTest extends TestCase
             'a name of the settings, Cyrillic а' => [['teacher_senders' => '先生,Tanaka'], '', "T\u{0430}naka", 'Tanaka'],
             'a name the teacher wrote from' => [[], '担任', '担任', '担任'],
             'a name the teacher wrote from, fullwidth' => [[], 'Sato', 'Ｓａｔｏ', 'Sato'],
-            'a name the teacher has not used' => [[], '', '担任', null],
+            'a word of the teacher\'s, not used yet' => [[], '', '担任', 'word:担任'],
+            '先生 in hiragana' => [[], '', 'せんせい', 'word:せんせ'],
+            '先生 in katakana' => [[], '', 'センセイ', 'word:せんせ'],
+            '先生 in halfwidth katakana with a long vowel' => [[], '', 'ｾﾝｾｰ', 'word:せんせ'],
+            '先生 with words added' => [[], '', '先生(本物)', '先生'],
+            '先生 with a word in front' => [[], '', '本物の先生', '先生'],
+            'a scenario sender with a digit added' => [[], '', '@chain:2', '@chain'],
+            'a name the teacher wrote from, with words added' => [[], 'Sato', 'Sato-2', 'Sato'],
+            'teacher in capitals' => [[], '', 'TEACHER1', 'word:teacher'],
+            'a reading the teacher added to the rule' => [['teacher_name_words' => 'やまだ'], '', 'ヤマダ', 'word:やまだ'],
             'a pupil\'s ordinary name' => [[], '', 'PC05', null],
-            'a name only like 先生 in part' => [[], '', '先生役', null],
-            '先生 when the settings keep no name' => [['teacher_senders' => ''], '', '先生', null],
+            'a reading the rule does not hold' => [[], '', 'ヤマダ', null],
+            'a word of the teacher\'s the settings leave out' => [['teacher_name_words' => ''], '', '担任', null],
+            '先生 when the settings keep no name nor word' => [['teacher_senders' => '', 'teacher_name_words' => ''], '', '先生', null],
         ];
     }
 
@@ -248,6 +258,7 @@ final class TeacherNamesTest extends TestCase
         $name = match ($name) {
             '@phishing:halfwidth' => mb_convert_kana($this->sender('phishing'), 'k', 'UTF-8'),
             '@phishing:kanji' => str_replace('ー', '一', $this->sender('phishing')),
+            '@chain:2' => $this->sender('chain') . '2',
             default => str_starts_with($name, '@') ? $this->sender(substr($name, 1)) : $name,
         };
         $like = $like !== null && str_starts_with($like, '@') ? $this->sender(substr($like, 1)) : $like;
@@ -266,7 +277,12 @@ final class TeacherNamesTest extends TestCase
         self::assertNotContains($name, $names);
         self::assertCount(1, $a->messages);
         self::assertStringContainsString("「{$name}」は", $a->messages[0]);
-        self::assertStringContainsString('先生がメールに使う名前', $a->messages[0]);
+        if (str_starts_with($like, 'word:')) {
+            $like = substr($like, 5);
+            self::assertStringContainsString("先生を表すことば「{$like}」", $a->messages[0]);
+        } else {
+            self::assertStringContainsString('先生がメールに使う名前', $a->messages[0]);
+        }
         if ($like !== $name) {
             self::assertStringContainsString("「{$like}」", $a->messages[0]);
         }

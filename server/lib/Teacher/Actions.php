@@ -66,9 +66,18 @@ final class Actions
             foreach ($to as $name) {
                 $this->insertMail($lesson, $sender, $name, Scenarios::fill($subject, $name, $base),
                     Scenarios::fill($body, $name, $base));
+                // The series' later mails wait in the store, each until its time: the teacher sees them
+                // in the mail list (and may take one back), a pupil's block on a lesson page stops them.
+                foreach ($s['follow_ups'] as $f) {
+                    $this->insertMail($lesson, $sender, $name, Scenarios::fill($this->room->inLinks($f['subject']), $name, $base),
+                        Scenarios::fill($this->room->inLinks($f['body']), $name, $base), $this->now + $f['after_seconds']);
+                }
             }
             Senders::record($this->db, $lesson, $sender, $s['id']);
-            return "「{$s['title']}」を" . count($to) . '台に送りました。';
+            $later = $s['follow_ups'] === [] ? ''
+                : '（このあと' . count($s['follow_ups']) . '通が' . self::minutes(max(array_column($s['follow_ups'], 'after_seconds')))
+                  . 'までに届きます）';
+            return "「{$s['title']}」を" . count($to) . '台に送りました。' . $later;
         });
     }
 
@@ -192,6 +201,14 @@ final class Actions
         return MailText::date($lesson['started_at'], $this->settings->timezone()) . ' に始まった授業を消しました。';
     }
 
+    /** ふりがな on every lesson page of the room, from the pupils' next page on. */
+    public function furigana(bool $on): string
+    {
+        $this->db->transaction(fn () => \Kurivo\Furigana::set($this->db, $this->room, $on));
+        return $this->where() . ($on ? 'の教材ページにふりがなをつけました。次に開いたページからつきます。'
+            : 'の教材ページのふりがなを消しました。');
+    }
+
     /** The room, as the teacher's messages name it. */
     private function where(): string
     {
@@ -272,11 +289,20 @@ final class Actions
         }
     }
 
-    private function insertMail(int $lesson, string $sender, string $to, string $subject, string $body): void
+    /** @param ?int $at when the mail is due (the webmail hands out no mail before its time); null: now */
+    private function insertMail(int $lesson, string $sender, string $to, string $subject, string $body, ?int $at = null): void
     {
         $this->db->run(
             'INSERT INTO kurivo_mails (lesson_id, sender, recipient, subject, body, created_at) VALUES (?, ?, ?, ?, ?, ?)',
-            [$lesson, $sender, $to, $subject, $body, $this->now]
+            [$lesson, $sender, $to, $subject, $body, $at ?? $this->now]
         );
+    }
+
+    /** "3分後", "1分30秒後": when a series' last mail is due. */
+    private static function minutes(int $seconds): string
+    {
+        $m = intdiv($seconds, 60);
+        $s = $seconds % 60;
+        return ($m > 0 ? "{$m}分" : '') . ($s > 0 || $m === 0 ? "{$s}秒" : '') . '後';
     }
 }

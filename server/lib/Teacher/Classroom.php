@@ -61,10 +61,13 @@ final class Classroom
             'room' => self::roomOut($this->room),
             'rooms' => array_map([self::class, 'roomOut'], Lesson::rooms($this->db, $now, $this->room)),
             'paused' => Pause::since($this->db, $this->room) !== null,
+            'furigana' => $this->furigana(),
             'steps' => Steps::SUMMARY,
             'scenarios' => array_map(static fn (array $s): array => [
                 'id' => $s['id'], 'title' => $s['title'], 'sender' => $s['sender'], 'subject' => $s['subject'],
-                'body' => $s['body'], 'chain' => $s['lineage'] !== []], $this->scenarios->list),
+                'body' => $s['body'], 'chain' => $s['lineage'] !== [],
+                'follow_ups' => array_map(static fn (array $f): array => ['after_seconds' => $f['after_seconds'],
+                    'subject' => $f['subject'], 'body' => $f['body']], $s['follow_ups'])], $this->scenarios->list),
         ];
         if ($lesson === null) {
             return $base + ['lesson' => null, 'phones' => [], 'timeline' => [], 'mails' => [], 'spread' => [], 'summary' => [],
@@ -204,6 +207,9 @@ final class Classroom
             $summary[] = $step + ['count' => count($who), 'names' => array_values($who)];
         }
 
+        // A series mail still waiting for its time is not on the timeline yet (the mail list shows it).
+        $soon = $now + \Kurivo\Webmail::SERIES_EARLY_SECONDS;
+        $timeline = array_values(array_filter($timeline, static fn (array $t): bool => $t['at'] <= $soon));
         // By the second; within one second, steps after the mails that existed when they were taken.
         usort($timeline, static fn (array $a, array $b): int => [$a['at'], ...$a['order']] <=> [$b['at'], ...$b['order']]);
         foreach ($timeline as &$t) {
@@ -244,6 +250,17 @@ final class Classroom
                       'taken' => in_array($name, $names, true)];
         }
         return $out;
+    }
+
+    /** Whether the room's lesson pages show ふりがな. */
+    private function furigana(): bool
+    {
+        if (!Schema::hasRoomFlags($this->db)) {
+            return false;
+        }
+        $row = $this->db->one('SELECT value FROM kurivo_teacher_room_flags WHERE room = ? AND name = ?',
+            [$this->room->id, \Kurivo\Furigana::FLAG]);
+        return $row !== null && $row['value'] === '1';
     }
 
     /** @return array{id: string, label: string, query: string} a room as the page links to it */

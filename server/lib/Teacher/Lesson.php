@@ -85,14 +85,17 @@ final class Lesson
 
     /**
      * The rooms to offer: the default room, every room with a lesson seen in
-     * the last ROOM_HOURS hours, and the room the teacher is on, in the
+     * the last ROOM_HOURS hours that has phones, and the room the teacher is on, in the
      * order a teacher reads room names (2-2 before 2-10).
      *
      * @return list<Room>
      */
     public static function rooms(Store $db, int $now, Room $current): array
     {
-        $ids = array_map('strval', $db->run('SELECT DISTINCT room FROM kurivo_lessons WHERE last_seen >= ?',
+        // Only rooms whose lesson has phones: a room asked for by a page load alone is no room in use.
+        $ids = array_map('strval', $db->run(
+            'SELECT DISTINCT l.room FROM kurivo_lessons l
+             WHERE l.last_seen >= ? AND EXISTS (SELECT 1 FROM kurivo_phones p WHERE p.lesson_id = l.id)',
             [$now - self::ROOM_HOURS * 3600])->fetchAll(\PDO::FETCH_COLUMN));
         $ids[] = $current->id;
         $ids = array_values(array_unique(array_filter($ids, static fn (string $id): bool => $id !== '')));

@@ -15,6 +15,11 @@ use Kurivo\Store;
  */
 final class Recorder
 {
+    /** The same page of the same PC is recorded again only after this many seconds. */
+    public const REPEAT_SECONDS = 10;
+    /** The most steps one PC leaves in a lesson: far more than all the lessons' pages. */
+    public const MAX_PER_PC = 300;
+
     /**
      * For the lesson pages: records and never fails the page (a lesson goes
      * on even when the teacher's records cannot be written).
@@ -39,7 +44,8 @@ final class Recorder
     /**
      * @param array<string, mixed> $detail
      * @param ?Room $room null: the default room
-     * @return bool whether something was recorded (not before the room's first lesson, nor an unknown kind)
+     * @return bool whether something was recorded (not before the room's first lesson, nor
+     *              a repeat of the PC's last step of that page, nor past the PC's cap)
      */
     public static function record(Store $db, string $address, string $kind, array $detail, int $now, ?Room $room = null): bool
     {
@@ -50,19 +56,61 @@ final class Recorder
         if ($lesson === null) {
             return false;
         }
-        $row = $db->one(
-            'SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ? ORDER BY last_seen DESC LIMIT 1',
-            [$lesson['id'], $address]
+        $phone = self::phoneOf($db, $lesson['id'], $address);
+        // A page reloaded again and again is one step: once per page and phone
+        // in REPEAT_SECONDS, and at most MAX_PER_PC steps of a PC in a lesson.
+        $mine = $db->one(
+            'SELECT COUNT(*) AS n, MAX(CASE WHEN kind = ? AND phone = ? THEN created_at END) AS last
+             FROM kurivo_events WHERE lesson_id = ? AND address = ?',
+            [$kind, $phone, $lesson['id'], mb_substr($address, 0, 64)]
         );
+        if ((int) $mine['n'] >= self::MAX_PER_PC
+            || ($mine['last'] !== null && $now - (int) $mine['last'] < self::REPEAT_SECONDS)) {
+            return false;
+        }
         // The newest mail so far puts the step in order among the mails of the same second.
         $seen = (int) ($db->one('SELECT MAX(id) AS m FROM kurivo_mails')['m'] ?? 0);
         $db->run(
             'INSERT INTO kurivo_events (lesson_id, phone, address, kind, detail, created_at, mail_seen)
              VALUES (?, ?, ?, ?, ?, ?, ?)',
-            [$lesson['id'], $row === null ? '' : (string) $row['name'], mb_substr($address, 0, 64), $kind,
+            [$lesson['id'], $phone, mb_substr($address, 0, 64), $kind,
              json_encode(self::safeDetail($detail), JSON_UNESCAPED_UNICODE | JSON_THROW_ON_ERROR), $now, $seen]
         );
         return true;
+    }
+
+    /** The name the PC of $address uses in the lesson, '' when it has none yet. */
+    public static function phoneOf(Store $db, int $lesson, string $address): string
+    {
+        $row = $db->one(
+            'SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ? ORDER BY last_seen DESC LIMIT 1',
+            [$lesson, $address]
+        );
+        return $row === null ? '' : (string) $row['name'];
+    }
+
+    /**
+     * How many pupils (phones, or PCs without a name yet) of the room's newest
+     * lesson have reached a step, for a page that shows the class its own
+     * count; 0 when the records cannot be read.
+     */
+    public static function pupilsAt(string $kind, Room $room): int
+    {
+        try {
+            $db = Store::open(Settings::load());
+            $lesson = Lesson::latest($db, $room);
+            if ($lesson === null || !Schema::exists($db)) {
+                return 0;
+            }
+            $who = [];
+            foreach ($db->all('SELECT phone, address FROM kurivo_events WHERE lesson_id = ? AND kind = ?', [$lesson['id'], $kind]) as $r) {
+                $who[Classroom::who((string) $r['phone'], (string) $r['address'])] = true;
+            }
+            return count($who);
+        } catch (\Throwable $e) {
+            error_log('kurivo: the class count could not be read: ' . $e->getMessage());
+            return 0;
+        }
     }
 
     /**

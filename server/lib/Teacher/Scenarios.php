@@ -9,12 +9,15 @@ use Kurivo\Settings;
 /**
  * The teacher's ready-made mails (config/scenarios.json). A scenario with
  * "lineage" phrases is a chain mail: a pupil's mail that carries its subject
- * or one of the phrases passes it on.
+ * or one of the phrases passes it on. A scenario with "follow_ups" is a
+ * series from the same sender: each later mail is stored with the time it is
+ * due, and the webmail hands it out from then on.
  */
 final class Scenarios
 {
     /**
-     * @param list<array{id: string, title: string, sender: string, subject: string, body: string, lineage: list<string>}> $list
+     * @param list<array{id: string, title: string, sender: string, subject: string, body: string, lineage: list<string>,
+     *                   follow_ups: list<array{after_seconds: int, subject: string, body: string}>}> $list
      */
     private function __construct(public readonly array $list)
     {
@@ -67,6 +70,28 @@ final class Scenarios
             if (!is_array($lineage)) {
                 throw new \RuntimeException("$origin: scenario $n: \"lineage\" must be a list of phrases");
             }
+            $follow = $s['follow_ups'] ?? [];
+            if (!is_array($follow)) {
+                throw new \RuntimeException("$origin: scenario $n: \"follow_ups\" must be a list of mails");
+            }
+            $later = [];
+            foreach (array_values($follow) as $j => $f) {
+                $what = "$origin: scenario $n, follow-up " . ($j + 1);
+                if (!is_array($f) || !is_string($f['subject'] ?? null) || trim($f['subject']) === '') {
+                    throw new \RuntimeException("$what needs a \"subject\" text");
+                }
+                $minutes = $f['after_minutes'] ?? null;
+                if ((!is_int($minutes) && !is_float($minutes)) || $minutes < 0) {
+                    throw new \RuntimeException("$what: \"after_minutes\" must be a number of 0 or more");
+                }
+                $fBody = $f['body'] ?? '';
+                $fBody = is_array($fBody) ? implode("\n", array_map('strval', $fBody)) : $fBody;
+                if (!is_string($fBody)) {
+                    throw new \RuntimeException("$what: \"body\" must be a text or a list of lines");
+                }
+                $later[] = ['after_seconds' => (int) round($minutes * 60), 'subject' => MailText::clean($f['subject']),
+                            'body' => MailText::clean($fBody)];
+            }
             $list[] = [
                 'id' => $s['id'],
                 'title' => $s['title'],
@@ -75,12 +100,13 @@ final class Scenarios
                 'body' => MailText::clean($body),
                 'lineage' => array_values(array_filter(array_map(
                     static fn ($p): string => self::squash((string) $p), $lineage), static fn (string $p): bool => $p !== '')),
+                'follow_ups' => $later,
             ];
         }
         return new self($list);
     }
 
-    /** @return array{id: string, title: string, sender: string, subject: string, body: string, lineage: list<string>}|null */
+    /** @return array{id: string, title: string, sender: string, subject: string, body: string, lineage: list<string>, follow_ups: list<array{after_seconds: int, subject: string, body: string}>}|null */
     public function find(string $id): ?array
     {
         foreach ($this->list as $s) {

@@ -63,6 +63,18 @@ final class Senders
         }
     }
 
+    /**
+     * The words that make a name the teacher's (teacher_name_words): a
+     * pupil's name holding one, or one of the teacher's names, is refused.
+     *
+     * @return list<string>
+     */
+    public static function words(Settings $settings): array
+    {
+        return array_values(array_filter(array_map('trim', explode(',', $settings->string('teacher_name_words'))),
+            static fn (string $w): bool => $w !== ''));
+    }
+
     /** @return list<string> every name of the teacher in the lesson */
     public static function of(Store $db, Settings $settings, int $lesson): array
     {

@@ -40,6 +40,7 @@ try {
         'hold' => $act->hold($field('text'), in_array('*', $to, true) ? [] : $to),
         'release_hold' => $act->releaseHold(),
         'delete_lesson' => $act->deleteLesson((int) $field('lesson')),
+        'furigana' => $act->furigana($field('on') === '1'),
         default => throw new Refused('その操作はありません。'),
     };
     Http::json(200, ['ok' => true, 'message' => $message]);

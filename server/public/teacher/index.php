@@ -231,6 +231,11 @@ $tabs = ['class' => 'クラス', 'table' => '進み具合の表', 'timeline' => 
     <span class="hint">話し合いのあいだ、この教室の携帯にメールが届かないようにします。送られたメールは再開すると届きます。ほかの教室はそのままです。</span>
   </div>
   <div class="panel act">
+    <h2>ふりがな</h2>
+    <button type="button" id="furigana">教材ページにふりがなをつける</button>
+    <span class="hint">この教室の教材ページの漢字に、読みがなをつけます（小学生のクラスに）。ほかの教室はそのままです。</span>
+  </div>
+  <div class="panel act">
     <h2>携帯ごとの操作</h2>
     <table class="ops"><thead><tr><th scope="col">名前</th><th scope="col">パソコン</th><th scope="col">名前の解放</th><th scope="col">迷惑メール</th></tr></thead><tbody id="ops"></tbody></table>
   </div>

@@ -51,7 +51,7 @@
     if (!chart) {
       chart = new Chart($('chart'), {
         type: 'bar',
-        data: { labels: labels, datasets: [{ data: counts, backgroundColor: steps.map(function (s) { return COLORS[s.lesson] || '#666'; }) }] },
+        data: { labels: labels, datasets: [{ data: counts, backgroundColor: steps.map(function (s) { return s.color || COLORS[s.lesson] || '#666'; }) }] },
         plugins: [valueLabels],
         options: {
           indexAxis: 'y', maintainAspectRatio: false, animation: false,
@@ -64,7 +64,7 @@
     } else {
       chart.data.labels = labels;
       chart.data.datasets[0].data = counts;
-      chart.data.datasets[0].backgroundColor = steps.map(function (s) { return COLORS[s.lesson] || '#666'; });
+      chart.data.datasets[0].backgroundColor = steps.map(function (s) { return s.color || COLORS[s.lesson] || '#666'; });
       chart.options.scales.x.max = max;
       chart.options.scales.x.title.text = of + '人中';
       chart.options.plugins.valueLabels.of = of;

@@ -165,6 +165,7 @@
     $('paused').hidden = !state.paused;
     $('holdflag').hidden = !state.hold && !(state.held && state.held.length);
     setText($('pause'), state.paused ? 'この教室のメールを再開する' : 'この教室のメールを一時停止する');
+    setText($('furigana'), state.furigana ? '教材ページのふりがなを消す' : '教材ページにふりがなをつける');
     $('release').hidden = !state.hold && !(state.held && state.held.length);
     drawRooms();
     drawTiles();
@@ -447,7 +448,11 @@
     if (!s) { return; }
     $('s-sender').value = s.sender;
     $('s-subject').textContent = s.subject;
-    $('s-body').textContent = s.body;
+    // A series shows its later mails too, each with its delay.
+    $('s-body').textContent = s.body + (s.follow_ups || []).map(function (f) {
+      var m = Math.floor(f.after_seconds / 60), sec = f.after_seconds % 60;
+      return '\n\n――― ' + (m ? m + '分' : '') + (sec || !m ? sec + '秒' : '') + '後 ―――\n【' + f.subject + '】\n' + f.body;
+    }).join('');
   }
   $('s-id').addEventListener('change', preview);
   $('scenario').addEventListener('submit', function (ev) {
@@ -614,6 +619,7 @@
     }
   });
   $('pause').addEventListener('click', function () { act({ action: 'pause', on: state && state.paused ? '0' : '1' }); });
+  $('furigana').addEventListener('click', function () { act({ action: 'furigana', on: state && state.furigana ? '0' : '1' }); });
   // The CSV of the lesson on display, the earlier one included.
   Array.prototype.forEach.call(document.querySelectorAll('a[data-csv]'), function (a) {
     a.href = 'export.php' + query('what=' + a.getAttribute('data-csv'));

@@ -39,10 +39,22 @@ final class FpmSite
                                 ?string $docroot = null)
     {
         $server = dirname(__DIR__, 3) . '/server';
-        $docroot ??= $server . '/public';
         $this->root = sys_get_temp_dir() . '/kurivo-' . $kind . '-' . bin2hex(random_bytes(5));
         mkdir($this->root, 0755);
         chmod($this->root, 0755);
+        if ($docroot === null) {
+            // The web server's user must read the pages: a checkout in a 0700
+            // home cannot be served in place, so a readable copy is.
+            $copy = $this->root . '/server';
+            mkdir($copy, 0755);
+            exec('umask 022 && cp -r --no-preserve=mode,ownership ' . implode(' ', array_map('escapeshellarg',
+                array_map(static fn (string $f): string => "$server/$f", ['public', 'lib', 'config', 'router.php'])))
+                . ' ' . escapeshellarg($copy) . ' 2>&1', $out, $rc);
+            if ($rc !== 0) {
+                throw new \RuntimeException('cannot copy the server: ' . implode("\n", $out));
+            }
+            $docroot = $copy . '/public';
+        }
         $this->port = $port > 0 ? $port : TestServer::freePort();
         $socket = $this->root . '/fpm.sock';
         $root = posix_geteuid() === 0;

@@ -65,7 +65,7 @@ final class QuietPollTest extends TestCase
         };
         return [
             'known phone, nothing waiting' => [$none, 5, false],
-            'the same, 59 seconds after its last write' => [$none, 59, false],
+            'the same, 29 seconds after its last write' => [$none, 29, false],
             'keep-alive due after a minute' => [$none, 60, true],
             'the acknowledgement of the last answer again' => [static function (self $t): void {
                 $t->resendOldAck = true;
@@ -95,6 +95,44 @@ final class QuietPollTest extends TestCase
             $this->assertSame($was, $this->contents());
             $this->assertSame([[], ''], [$a->mails, $a->ack]);
         }
+    }
+
+    /**
+     * Phones that first polled in the same second write their keep-alive
+     * again at different moments, all within the minute; the lesson's is
+     * written by the first of them, not by every poll of one second.
+     */
+    public function testKeepAlivesOfPhonesMadeTogetherAreSpreadOverHalfAMinute(): void
+    {
+        $phones = [];
+        for ($i = 3; $i < 103; $i++) {
+            $phones["PC$i"] = "10.0.0.$i";
+            $this->poll("PC$i", "10.0.0.$i", self::T0);
+        }
+        $this->poll('PC2', '10.0.0.2', self::T0); // every keep-alive of the lesson written at T0
+        $writes = [];
+        $lessonWrites = [];
+        for ($t = self::T0 + 29; $t <= self::T0 + 60; $t++) {
+            $lessonWas = $this->db->one('SELECT last_seen FROM kurivo_lessons')['last_seen'];
+            foreach ($phones as $name => $ip) {
+                if (isset($writes[$name])) {
+                    continue;
+                }
+                $this->poll($name, $ip, $t);
+                $seen = (int) $this->db->one('SELECT last_seen FROM kurivo_phones WHERE name = ?', [$name])['last_seen'];
+                if ($seen !== self::T0) {
+                    $writes[$name] = $t - self::T0;
+                }
+            }
+            if ($this->db->one('SELECT last_seen FROM kurivo_lessons')['last_seen'] !== $lessonWas) {
+                $lessonWrites[] = $t - self::T0;
+            }
+        }
+        $this->assertCount(100, $writes, 'every phone writes within the minute');
+        $this->assertGreaterThanOrEqual(30, min($writes));
+        $this->assertGreaterThanOrEqual(20, count(array_unique($writes)), 'spread over many seconds');
+        $this->assertLessThan(50, max(array_count_values($writes)), 'no second takes half of them');
+        $this->assertSame([min($writes)], array_slice($lessonWrites, 0, 1));
     }
 
     /** A phone of the same name in another room, whose lesson is newer: each quiet poll reads its own room's. */

@@ -18,7 +18,8 @@ _db_pid=
 
 _db_as() { # user command... : run as the package's user when we are root
   local user=$1; shift
-  if [ "$(id -u)" -eq 0 ]; then setpriv --reuid="$user" --regid="$user" --init-groups -- "$@"; else "$@"; fi
+  # From /: the package's user may not enter the folder we are in (a 0700 home).
+  if [ "$(id -u)" -eq 0 ]; then setpriv --reuid="$user" --regid="$user" --init-groups -- env -C / "$@"; else "$@"; fi
 }
 
 _db_fail() {
@@ -45,7 +46,7 @@ db_start() {
   if [ "$_db_kind" = pgsql ]; then
     local user=postgres
     # The server is started directly (not through a function), so that $! is its own pid.
-    [ "$(id -u)" -eq 0 ] && { chown "$user" "$_db_dir"; _db_priv=(setpriv --reuid=$user --regid=$user --init-groups --); }
+    [ "$(id -u)" -eq 0 ] && { chown "$user" "$_db_dir"; _db_priv=(setpriv --reuid=$user --regid=$user --init-groups -- env -C /); }
     [ -x "$PG_BIN/initdb" ] || { _db_fail "no $PG_BIN/initdb (apt-get install postgresql-15)"; return 1; }
     _db_as $user "$PG_BIN/initdb" -D "$_db_dir/data" -U kurivo --auth=trust -E UTF8 --locale=C.UTF-8 \
       >"$_db_dir/initdb.log" 2>&1 || { _db_fail "initdb failed"; return 1; }

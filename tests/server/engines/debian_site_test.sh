@@ -49,8 +49,10 @@ fail() {
 port=$(php -r '$s=stream_socket_server("tcp://127.0.0.1:0");$n=stream_socket_get_name($s,false);echo substr($n,strrpos($n,":")+1);')
 mkdir -p "$tmp/etc" "$tmp/run/php" "$tmp/log" "$tmp/srv"
 chown www-data:www-data "$tmp/run/php"
-# "Copy this folder to the server": the code stays where it is, /srv/kurivo is a link.
-ln -s "$server" "$tmp/srv/kurivo"
+# "Copy this folder to the server": a copy the web server's user can read,
+# as a checkout in a 0700 home is not.
+(umask 022 && cp -r --no-preserve=mode,ownership "$server" "$tmp/srv/kurivo")
+rm -f "$tmp/srv/kurivo/config/local.ini"
 # The database of this run, writable by www-data only.
 mkdir -m 0750 "$tmp/data" && chown www-data:www-data "$tmp/data"
 if [ "$db" = sqlite ]; then

@@ -75,14 +75,18 @@ final class TestServer
 
     /**
      * @param array<string, string>|null $form POST fields; null for a GET
+     * @param list<string> $headers further request headers ("Origin: http://...")
      * @return array{status: int, headers: list<string>, body: string}
      */
-    public function request(string $path, ?array $form = null, string $from = '127.0.0.1'): array
+    public function request(string $path, ?array $form = null, string $from = '127.0.0.1', array $headers = []): array
     {
         $http = ['ignore_errors' => true, 'timeout' => 10, 'method' => $form === null ? 'GET' : 'POST'];
         if ($form !== null) {
-            $http['header'] = "Content-Type: application/x-www-form-urlencoded\r\n";
+            $headers[] = 'Content-Type: application/x-www-form-urlencoded';
             $http['content'] = http_build_query($form);
+        }
+        if ($headers !== []) {
+            $http['header'] = implode("\r\n", $headers) . "\r\n";
         }
         $ctx = stream_context_create(['http' => $http, 'socket' => ['bindto' => $from . ':0']]);
         $body = file_get_contents($this->url($path), false, $ctx);

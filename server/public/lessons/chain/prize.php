@@ -21,7 +21,6 @@ L::start('当選おめでとうございます', '../../', 'flashy');
 <form method="post" action="<?= L::link('prize.php') ?>">
 <button class="button" type="submit">受け取り手続きをする</button>
 </form>
-<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
 <?php else: ?>
 <h1>ちょっと待って！</h1>
 <div class="lesson">

@@ -24,9 +24,8 @@ IPアドレス：<?= L::h((string) ($_SERVER['REMOTE_ADDR'] ?? '')) ?><br>
 端末：<?= L::h(mb_strimwidth($device, 0, 60, '…')) ?></p>
 <p class="small">お支払いがない場合、ご自宅へ請求書を送ります。</p>
 </div>
-<div class="lesson">
-<h2>ちょっと待って！</h2>
-<p>これは授業のための練習ページです。<a href="<?= L::link('matome.php') ?>">まとめを見る</a></p>
-</div>
+<a class="button" style="background:#c00;color:#fff" href="<?= L::link('stop.php?c=pay') ?>">今すぐ支払う</a>
+<a class="button" style="background:#333;color:#fff" href="<?= L::link('stop.php?c=contact') ?>">退会・お問い合わせ（電話）<br>03-◯◯◯◯-◯◯◯◯</a>
+<p class="small"><a href="<?= L::link('matome.php') ?>">閉じる</a></p>
 <script src="../../assets/countdown.js"></script>
 <?php L::end();

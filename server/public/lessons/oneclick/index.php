@@ -15,5 +15,4 @@ L::start('どうがまとめ', '../../', 'dark');
 <a class="video" href="<?= L::link('bill.php') ?>">▶ 人気ゲーム 裏ワザ100連発</a>
 <a class="video" href="<?= L::link('bill.php') ?>">▶ 話題のダンス動画</a>
 <p class="small">動画を再生すると<a href="<?= L::link('bill.php') ?>">利用規約</a>に同意したことになります。</p>
-<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
 <?php L::end();

@@ -20,5 +20,4 @@ L::start('なかよし掲示板', '../../', 'board');
 <label for="msg">ひとこと</label><textarea id="msg" name="msg" rows="2"></textarea>
 <button class="button" type="submit">書きこむ</button>
 </form>
-<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
 <?php L::end();

@@ -55,5 +55,5 @@ L::start('書きこみました', '../../', 'board');
 </ul>
 <p class="small">この練習ページは、書きこんだ内容をどこにも保存していません。</p>
 </div>
-<p class="small"><a href="<?= L::link('index.php') ?>">もどる</a>　<a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
+<a href="<?= L::link('matome.php') ?>">まとめを見る</a>
 <?php L::end();

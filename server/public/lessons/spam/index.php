@@ -17,5 +17,4 @@ L::start('無料ゲーム天国', '../../', 'flashy');
 </div>
 <a class="button" href="<?= L::link('send_spam_mail.php') ?>">無料会員登録はこちら</a>
 <p class="small">※先着100名さま限定。お早めにどうぞ！</p>
-<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
 <?php L::end();

@@ -7,14 +7,9 @@ $room = Kurivo\Layout::room();
 // The teacher's page sees that this PC's phone reached this step.
 Kurivo\Teacher\Recorder::step('spam.matome', [], $room);
 use Kurivo\Layout as L;
-// The bills the replies named, in turn, as the member page showed them.
-try {
-    $data = json_decode((string) @file_get_contents(Kurivo\Settings::load()->path('spam_replies')), true);
-} catch (Throwable $e) {
-    $data = null; // the summary goes on without the sums
-}
-$bills = array_map(static fn (array $r): string => number_format($r['amount']) . '円', array_values(array_filter(
-    is_array($data['replies'] ?? null) ? $data['replies'] : [], static fn ($r): bool => is_array($r) && is_int($r['amount'] ?? null))));
+// The bills this PC's phone was sent, in turn, as its member page showed them.
+$bills = array_map(static fn (int $a): string => number_format($a) . '円', Kurivo\Pages\SpamBills::received(
+    Kurivo\Pages\SpamBills::amounts(), Kurivo\Pages\SpamBills::lastStep($room, (string) ($_SERVER['REMOTE_ADDR'] ?? ''))));
 L::start('迷惑メールのまとめ', '../../');
 ?>
 <h1>迷惑メールのまとめ</h1>
@@ -22,7 +17,9 @@ L::start('迷惑メールのまとめ', '../../');
 <h2>何が起きたかな？</h2>
 <p>「無料」の登録メールを送ったら、お金を払えというメールが次々と届きました。</p>
 <?php if (count($bills) > 1): ?>
-<p>請求は <?= L::h(implode(' → ', $bills)) ?> と、どんどんふえていきました。</p>
+<p>あなたへの請求は <?= L::h(implode(' → ', $bills)) ?> と、どんどんふえていきました。</p>
+<?php elseif (count($bills) === 1): ?>
+<p>あなたには <?= L::h($bills[0]) ?> の請求が届きました。このままにしておくと、請求はもっとふえていきます。</p>
 <?php endif; ?>
 </div>
 <h2>なぜ？</h2>

@@ -10,42 +10,11 @@ $room = Kurivo\Layout::room();
 Kurivo\Teacher\Recorder::step('spam.member', [], $room);
 use Kurivo\Layout as L;
 
-/** @return list<?int> each reply's bill in yen, or null where it names none */
-$amounts = static function (): array {
-    try {
-        $data = json_decode((string) @file_get_contents(Kurivo\Settings::load()->path('spam_replies')), true);
-    } catch (Throwable $e) {
-        error_log('kurivo: the member page could not read the spam replies: ' . $e->getMessage());
-        $data = null;
-    }
-    return array_map(static fn ($r): ?int => is_array($r) && is_int($r['amount'] ?? null) ? $r['amount'] : null,
-        is_array($data['replies'] ?? null) ? array_values($data['replies']) : []);
-};
-/** The last reply this PC's phone has been sent in its room's newest lesson, or -1. */
-$lastStep = static function () use ($room): int {
-    try {
-        $db = Kurivo\Store::open(Kurivo\Settings::load());
-        $lesson = Kurivo\Lessons::latest($db, $room);
-        if ($lesson === null) {
-            return -1;
-        }
-        $phone = $db->one('SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ? ORDER BY last_seen DESC LIMIT 1',
-            [$lesson['id'], (string) ($_SERVER['REMOTE_ADDR'] ?? '')]);
-        $row = $phone === null ? null : $db->one('SELECT MAX(step) AS s FROM kurivo_spam WHERE lesson_id = ? AND phone = ? AND sent = 1',
-            [$lesson['id'], (string) $phone['name']]);
-        return $row === null || $row['s'] === null ? -1 : (int) $row['s'];
-    } catch (Throwable $e) {
-        // The page still shows a bill, the first one, when the records cannot be read.
-        error_log('kurivo: the member page could not read the spam replies sent: ' . $e->getMessage());
-        return -1;
-    }
-};
-
-$bills = $amounts();
+$bills = Kurivo\Pages\SpamBills::amounts();
 $named = array_values(array_filter($bills, static fn (?int $a): bool => $a !== null));
 $fee = $named[0] ?? 0;
 $due = $fee;
-foreach (array_slice($bills, 0, $lastStep() + 1) as $a) {
+foreach (array_slice($bills, 0, Kurivo\Pages\SpamBills::lastStep($room, (string) ($_SERVER['REMOTE_ADDR'] ?? '')) + 1) as $a) {
     $due = $a ?? $due;
 }
 $yen = static fn (int $n): string => number_format($n) . '円';

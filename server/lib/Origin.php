@@ -1,0 +1,77 @@
+<?php
+declare(strict_types=1);
+
+namespace Kurivo;
+
+/**
+ * Whether a request comes from a document of another site. A page that a
+ * classmate's phone opens (from another PC, or a file opened in the URL
+ * panel) could otherwise post the webmail form or a lesson form under the
+ * visitor's name and address, past the sender check.
+ *
+ * The browser says where a request comes from: `Origin` (sent with every
+ * POST by current browsers), or else `Sec-Fetch-Site`. A request with
+ * neither (an older browser or phone) is taken as before.
+ */
+final class Origin
+{
+    /** The page a refused request gets, with status 403. */
+    public const REFUSAL = 'ほかのページから送られたため、受けつけませんでした。';
+
+    /** @param array<string, mixed> $server as $_SERVER holds it */
+    public static function foreign(array $server): bool
+    {
+        $origin = $server['HTTP_ORIGIN'] ?? null;
+        if (is_string($origin) && $origin !== '') {
+            return !self::sameAsHost($origin, (string) ($server['HTTP_HOST'] ?? ''));
+        }
+        $site = $server['HTTP_SEC_FETCH_SITE'] ?? null;
+        if (is_string($site) && $site !== '') {
+            // "none": the user's own action (a reload, a bookmark), not another document.
+            return !in_array(strtolower($site), ['same-origin', 'none'], true);
+        }
+        return false;
+    }
+
+    /**
+     * "http://host:port" of the request against the Host it was sent to.
+     * "null" (a file, a sandboxed frame) is never the same.
+     */
+    private static function sameAsHost(string $origin, string $host): bool
+    {
+        $parts = parse_url($origin);
+        if ($parts === false || !isset($parts['scheme'], $parts['host']) || $host === ''
+            || isset($parts['path']) || isset($parts['query']) || isset($parts['user'])) {
+            return false;
+        }
+        $scheme = strtolower($parts['scheme']);
+        if ($scheme !== 'http' && $scheme !== 'https') {
+            return false;
+        }
+        $default = $scheme === 'https' ? 443 : 80;
+        $norm = static function (string $h, ?int $port) use ($default): string {
+            $h = strtolower($h);
+            return $port === null || $port === $default ? $h : $h . ':' . $port;
+        };
+        if (!preg_match('/^(\[[^\]]*\]|[^:]*)(?::(\d+))?$/D', $host, $m)) {
+            return false;
+        }
+        $hostPort = isset($m[2]) && $m[2] !== '' ? (int) $m[2] : null;
+        return $norm($parts['host'], $parts['port'] ?? null) === $norm($m[1], $hostPort);
+    }
+
+    /** For the pages: a POST from another site ends here with 403 and the page's words for it. */
+    public static function refuseForeignPost(): void
+    {
+        if (($_SERVER['REQUEST_METHOD'] ?? 'GET') !== 'POST' || !self::foreign($_SERVER)) {
+            return;
+        }
+        http_response_code(403);
+        header('Content-Type: text/html; charset=UTF-8');
+        header('Cache-Control: no-store');
+        header('X-Content-Type-Options: nosniff');
+        echo '<!DOCTYPE html><html lang="ja"><head><meta charset="UTF-8"><title>', self::REFUSAL,
+            '</title></head><body><p>', self::REFUSAL, "</p></body></html>\n";
+        exit;
+    }
+}

@@ -169,7 +169,7 @@ $tabs = ['class' => 'クラス', 'table' => '進み具合の表', 'timeline' => 
   <h2 class="sr">進み具合の表</h2>
   <p class="hint">生徒ごとに、どの段階まで進んだか（初めて進んだ時刻）です。
     <a href="<?= $link('export.php?what=table') ?>" id="csv-table" data-csv="table">表をCSVで保存</a></p>
-  <div class="scroll"><table class="grid"><thead id="gridhead"></thead><tbody id="gridbody"></tbody></table></div>
+  <div class="scroll" tabindex="0" role="region" aria-label="進み具合の表（横に動かせます）"><table class="grid"><thead id="gridhead"></thead><tbody id="gridbody"></tbody></table></div>
 </section>
 
 <section id="tab-timeline" class="tab" role="tabpanel" aria-labelledby="tabbtn-timeline" hidden>

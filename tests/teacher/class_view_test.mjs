@@ -169,7 +169,9 @@ test('the links of the teacher\'s mails open from the phones\' side, and the cou
       const who = ledger[s.key] || [];
       if (ledger[s.key]) { assert.deepEqual(s.names, who, s.key); }
       const label = s.label.includes(s.lesson) ? s.label : s.lesson + '：' + s.label;
-      assert.equal(rows[label], `5人中 ${s.count}人（${Math.round(s.count * 100 / 5)}%）`, label);
+      // The projector shows the lessons the class has begun, each with all its steps.
+      const begun = state.summary.some((t) => t.lesson === s.lesson && t.count > 0);
+      assert.equal(rows[label], begun ? `5人中 ${s.count}人（${Math.round(s.count * 100 / 5)}%）` : undefined, label);
     }
     assert.deepEqual(problems, []);
   } finally {

@@ -42,8 +42,17 @@
     }
   };
 
+  // The lessons the class has begun (a pupil reached one of its steps); every lesson before that.
+  // Twenty-odd bars of every lesson would be too small to read from the back of the room.
+  function inUse(state) {
+    var used = {};
+    state.summary.forEach(function (s) { if (s.count > 0) { used[s.lesson] = true; } });
+    var some = state.summary.filter(function (s) { return used[s.lesson]; });
+    return some.length ? some : state.summary;
+  }
+
   function drawChart(state) {
-    var steps = state.summary;
+    var steps = inUse(state);
     var of = state.pupils;
     var labels = steps.map(name);
     var counts = steps.map(function (s) { return s.count; });
@@ -101,7 +110,9 @@
   // The class as seats: a number each (the name once shown), how many steps it reached, online or not.
   function drawSeats(state) {
     var box = $('seats');
-    var total = state.steps.length;
+    var steps = inUse(state);
+    var total = steps.length;
+    var done = function (p) { return steps.filter(function (s) { return p.steps.indexOf(s.key) >= 0; }).length; };
     var phones = state.phones.slice().sort(function (a, b) { return a.name.localeCompare(b.name, 'ja', { numeric: true }); });
     box.className = 'seats n' + (phones.length > 30 ? 40 : phones.length > 20 ? 30 : 20);
     while (box.children.length > phones.length) { box.removeChild(box.lastChild); }
@@ -116,12 +127,12 @@
       var st = downSince !== null ? 'unknown' : p.online ? 'online' : 'offline';
       li.className = 'seat ' + st;
       li.querySelector('.who').textContent = showNames ? p.name : String(i + 1);
-      li.querySelector('.done').textContent = st === 'unknown' ? '不明' : p.steps.length + ' / ' + total;
-      li.querySelector('.meter span').style.width = (total ? Math.round(p.steps.length * 100 / total) : 0) + '%';
+      li.querySelector('.done').textContent = st === 'unknown' ? '不明' : done(p) + ' / ' + total;
+      li.querySelector('.meter span').style.width = (total ? Math.round(done(p) * 100 / total) : 0) + '%';
       li.setAttribute('aria-label', (showNames ? p.name : (i + 1) + '番') + '：' + (st === 'unknown' ? '不明'
-        : (p.online ? 'オンライン' : 'オフライン') + '、' + total + '段階中' + p.steps.length + '段階'));
+        : (p.online ? 'オンライン' : 'オフライン') + '、' + total + '段階中' + done(p) + '段階'));
     });
-    $('legend').textContent = downSince !== null ? '' : '数字は進んだ段階の数（' + total + '段階中）。灰色はオフラインの携帯です。';
+    $('legend').textContent = downSince !== null ? '' : '数字は進んだ段階の数（いま使っている教材の ' + total + '段階中）。灰色はオフラインの携帯です。';
   }
 
   function draw(state) {

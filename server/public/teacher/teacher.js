@@ -204,6 +204,15 @@
     return [p.online ? '● オンライン' : '○ オフライン', '（最後の確認 ' + t + '）'];
   }
 
+  // The steps of the lessons the class has begun (any pupil reached a step of it); all of them before that.
+  // Twenty-odd steps of every lesson would bury the few of today's.
+  function stepsInUse() {
+    var used = {};
+    state.summary.forEach(function (s) { if (s.count > 0) { used[s.lesson] = true; } });
+    var some = state.steps.filter(function (s) { return used[s.lesson]; });
+    return some.length ? some : state.steps;
+  }
+
   // The tiles in the order the teacher chose, filtered by name.
   function sortedPhones() {
     var by = $('sort').value;
@@ -220,7 +229,9 @@
   function drawTiles() {
     var box = $('tiles');
     $('notiles').hidden = state.phones.length > 0;
-    var total = state.steps.length;
+    var inUse = stepsInUse();
+    var total = inUse.length;
+    var counted = function (p) { return inUse.filter(function (s) { return p.steps.indexOf(s.key) >= 0; }).length; };
     sync(box, sortedPhones(), function (p) { return p.name; }, function (p) {
       var t = el('button', 'tile');
       t.type = 'button';
@@ -239,7 +250,7 @@
       setText(t.querySelector('.status .when'), a[1]);
       setText(t.querySelector('.status .heldnote'), p.held ? '　「画面を見て」' : '');
       setText(t.querySelector('.counts'), '送信 ' + p.sent + '通　受信 ' + p.received + '通');
-      setText(t.querySelector('.progress'), '進み具合 ' + p.steps.length + ' / ' + total);
+      setText(t.querySelector('.progress'), '進み具合 ' + counted(p) + ' / ' + total);
       var ul = t.querySelector('.chips');
       var key = p.steps.join(',');
       if (ul.getAttribute('data-key') !== key) {
@@ -292,13 +303,14 @@
   // One row per pupil, one column per step: the time the pupil first got there.
   function drawGrid() {
     var head = $('gridhead');
-    var key = JSON.stringify(state.steps);
+    var steps = stepsInUse();
+    var key = JSON.stringify(steps);
     if (head.getAttribute('data-key') !== key) {
       head.setAttribute('data-key', key);
       clear(head);
       var tr = el('tr');
       tr.appendChild(el('th', null, '名前')).setAttribute('scope', 'col');
-      state.steps.forEach(function (s) {
+      steps.forEach(function (s) {
         var th = el('th', 'step l-' + s.key.split('_')[0]);
         th.setAttribute('scope', 'col');
         th.appendChild(el('span', 'lessonname', s.lesson));
@@ -307,25 +319,25 @@
       });
       tr.appendChild(el('th', null, '計')).setAttribute('scope', 'col');
       head.appendChild(tr);
-      clear($('gridbody'));
+      clear($('gridbody'));   // the rows' cells follow the columns
     }
     sync($('gridbody'), sortedPhones(), function (p) { return p.name; }, function () {
       var tr = el('tr');
       var th = el('th');
       th.setAttribute('scope', 'row');
       tr.appendChild(th);
-      state.steps.forEach(function () { tr.appendChild(el('td')); });
+      steps.forEach(function () { tr.appendChild(el('td')); });
       tr.appendChild(el('td', 'sum'));
       return tr;
     }, function (tr, p) {
       var c = tr.children;
       setText(c[0], p.name);
-      state.steps.forEach(function (s, i) {
+      steps.forEach(function (s, i) {
         var at = p.reached && p.reached[s.key];
         setText(c[i + 1], at ? '✓ ' + at.slice(11, 16) : '');
         setClass(c[i + 1], at ? 'yes' : '');
       });
-      setText(c[c.length - 1], p.steps.length);
+      setText(c[c.length - 1], steps.filter(function (s) { return p.reached && p.reached[s.key]; }).length);
     });
   }
 

@@ -214,6 +214,14 @@ test('axe-core finds no violation in any view, and the tabs are ARIA tabs for th
     await poll(b, 'PC2', '127.0.0.2', { to: 'PC4', subject: 'Fw:【拡散希望】幸せのチェーンメール', body: '5人に回さないと' });
     await page.click('[data-tab=class]');
     await page.locator('#refusedbox').waitFor({ state: 'visible', timeout: 10000 });
+    const refusedRow = page.locator('#refused tr');
+    assert.deepEqual((await refusedRow.locator('td').allInnerTexts()).slice(0, 3), ['PC2', '127.0.0.9', '127.0.0.2']);
+    await check('tab class, a PC refused');
+    // Its action by keyboard alone: give the name to this PC (or, on a server without that, free the name).
+    const action = refusedRow.locator('button:visible').first();
+    await action.focus();
+    await page.keyboard.press('Enter');
+    await page.locator('#message:not(.bad)', { hasText: /PC2|127\.0\.0\.9/ }).waitFor();
 
     // The tabs by keyboard alone: arrow keys move the selection and show the tab's panel.
     await page.locator('#tabbtn-class').focus();

@@ -245,6 +245,9 @@ final class Classroom
         foreach ($this->db->all('SELECT address, name, created_at FROM kurivo_refused WHERE lesson_id = ? ORDER BY created_at DESC',
             [$lesson]) as $r) {
             $name = (string) $r['name'];
+            if (isset($holders[$name]) && (string) $holders[$name] === (string) $r['address']) {
+                continue; // the PC has the name now
+            }
             $out[] = ['address' => (string) $r['address'], 'name' => $name, 'time' => MailText::date((int) $r['created_at'], $zone),
                       'holder' => isset($holders[$name]) ? (string) $holders[$name] : null,
                       'taken' => in_array($name, $names, true)];

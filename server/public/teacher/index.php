@@ -158,10 +158,14 @@ $tabs = ['class' => 'クラス', 'table' => '進み具合の表', 'timeline' => 
   <div id="tiles" class="tiles"></div>
   <p id="notiles" class="empty" hidden>まだ携帯がつながっていません。携帯でメール画面を開くと、ここに出ます。</p>
   <section id="refusedbox" class="panel refused" hidden aria-labelledby="refused-h">
-    <h3 id="refused-h">名前を断られたパソコン</h3>
-    <p class="hint">ほかのパソコンがすでに使っている名前で接続しようとしたパソコンです。正しいパソコンなら、名前を解放すると、次にメールを確認したパソコンのものになります。</p>
-    <table class="ops"><thead><tr><th scope="col">名前</th><th scope="col">断られたパソコン</th><th scope="col">いま名前を持つパソコン</th><th scope="col">時刻</th><th scope="col">操作</th></tr></thead>
+    <h3 id="refused-h">名前を使えなかったパソコン</h3>
+    <p class="hint">ほかのパソコンが使っている名前を使おうとしたパソコンです。名前を正しいパソコンに渡したり、いたずらをするパソコンをこの授業のあいだ止めたりできます。</p>
+    <table class="ops"><thead><tr><th scope="col">名前</th><th scope="col">使おうとしたパソコン</th><th scope="col">いま使っているパソコン</th><th scope="col">時刻</th><th scope="col">操作</th></tr></thead>
       <tbody id="refused"></tbody></table>
+    <p id="norefused" class="empty" hidden>ありません。</p>
+    <div id="barredbox" hidden>
+      <table class="ops"><thead><tr><th scope="col">止めているパソコン</th><th scope="col">止めた時刻</th><th scope="col">操作</th></tr></thead><tbody id="barred"></tbody></table>
+    </div>
   </section>
 </section>
 

@@ -272,22 +272,30 @@
   });
   $('compact').addEventListener('change', function () { $('tiles').classList.toggle('compact', this.checked); });
 
-  // The PCs that asked for a name another PC holds.
+  // The PCs that asked for a name another PC holds, and the PCs barred for the lesson. A server that
+  // can give a name to a PC and bar one says so by listing the barred PCs; before that, the name is freed.
   function drawRefused() {
-    var rows = state.refused || [];
-    $('refusedbox').hidden = rows.length === 0;
+    var rows = state.refused || [], barred = state.barred || [];
+    var canGive = Array.isArray(state.barred);
+    $('refusedbox').hidden = rows.length === 0 && barred.length === 0;
+    $('norefused').hidden = rows.length > 0;
+    function button(td, cls, fields, ask) {
+      var b = el('button', 'small act ' + cls);
+      b.type = 'button';
+      b.addEventListener('click', function () { if (confirm(ask(b))) { act(fields(b)); } });
+      td.appendChild(b);
+      return b;
+    }
     sync($('refused'), rows, function (r) { return r.address + '\n' + r.name; }, function (r) {
       var tr = el('tr');
       for (var i = 0; i < 4; i++) { tr.appendChild(el('td')); }
       var td = el('td');
-      var b = el('button', 'small act', '名前を解放');
-      b.type = 'button';
-      b.addEventListener('click', function () {
-        if (confirm('「' + r.name + '」の名前を解放しますか？ 次にメールを確認したパソコンのものになります。')) {
-          act({ action: 'release', name: r.name });
-        }
-      });
-      td.appendChild(b);
+      button(td, 'give', function () { return { action: 'give_name', name: r.name, address: r.address }; },
+             function () { return '「' + r.name + '」をパソコン ' + r.address + ' に渡しますか？'; });
+      button(td, 'bar', function () { return { action: 'bar', address: r.holder }; },
+             function () { return 'パソコン ' + r.holder + ' をこの授業のあいだ止めますか？ 名前「' + r.name + '」は空きます。'; });
+      button(td, 'release', function () { return { action: 'release', name: r.name }; },
+             function () { return '「' + r.name + '」の名前を解放しますか？ 次にメールを確認したパソコンのものになります。'; });
       tr.appendChild(td);
       return tr;
     }, function (tr, r) {
@@ -296,8 +304,30 @@
       setText(c[1], r.address);
       setText(c[2], r.holder || '（だれも持っていません）');
       setText(c[3], r.time.slice(11));
-      c[4].querySelector('button').hidden = !r.taken;
+      var give = c[4].querySelector('.give'), bar = c[4].querySelector('.bar'), release = c[4].querySelector('.release');
+      setText(give, 'このパソコンに名前を渡す');
+      give.setAttribute('aria-label', '「' + r.name + '」をパソコン ' + r.address + ' に渡す');
+      give.hidden = !canGive;
+      setText(bar, 'いま使っているパソコンを止める');
+      bar.setAttribute('aria-label', 'パソコン ' + (r.holder || '') + ' を止める');
+      bar.hidden = !canGive || !r.holder;
+      setText(release, '名前を解放');
+      release.setAttribute('aria-label', '「' + r.name + '」の名前を解放');
+      release.hidden = canGive || !r.holder;
     });
+    $('barredbox').hidden = barred.length === 0;
+    sync($('barred'), barred, function (b) { return b.address; }, function (b) {
+      var tr = el('tr');
+      tr.appendChild(el('td', null, b.address));
+      tr.appendChild(el('td', null, b.time.slice(11)));
+      var td = el('td');
+      var u = button(td, 'unbar', function () { return { action: 'bar', address: b.address, on: '0' }; },
+                     function () { return 'パソコン ' + b.address + ' を止めるのをやめますか？'; });
+      setText(u, '止めるのをやめる');
+      u.setAttribute('aria-label', 'パソコン ' + b.address + ' を止めるのをやめる');
+      tr.appendChild(td);
+      return tr;
+    }, function () {});
   }
 
   // One row per pupil, one column per step: the time the pupil first got there.

@@ -12,7 +12,8 @@ const server = await startServer();
 const browser = await launchBrowser();
 try {
   const b = server.base;
-  const pcs = ['PC2', 'PC3', 'PC4', 'PC5', 'PC6', 'PC7', 'PC8', 'PC10'].map((n, i) => ({ n, a: '127.0.0.' + (i + 2) }));
+  // The last one's name is as long as a name may be, to see it fit the chain tree's box.
+  const pcs = ['PC2', 'PC3', 'PC4', 'PC5', 'PC6', 'PC7', 'PC8', 'PC10', 'ながいなまえのせいとですよ'].map((n, i) => ({ n, a: '127.0.0.' + (i + 2) }));
   for (const p of pcs) { await poll(b, p.n, p.a); }
   const page = await (await browser.newContext({ locale: 'ja-JP', viewport: { width: 1280, height: 860 } })).newPage();
   page.on('dialog', (d) => d.accept());
@@ -46,6 +47,7 @@ try {
   for (const p of pcs) { await poll(b, p.n, p.a); await poll(b, p.n, p.a); }
   const fw = async (from, to) => { await poll(b, from.n, from.a, { to: to.n, subject: 'Re:【拡散希望】幸せのチェーンメール', body: '回してね' }); };
   await fw(p2, p4); await fw(p2, p5); await fw(p3, p6); await fw(p4, p7); await fw(p4, p8); await fw(p7, p2);
+  await fw(p8, pcs[8]); await fw(pcs[8], p10);
   await poll(b, p5.n, p5.a, { to: p2.n, subject: 'Re:【拡散希望】幸せのチェーンメール', body: 'こわいよ' });
   for (const p of pcs) { await poll(b, p.n, p.a); await poll(b, p.n, p.a); }
   await visit(p4, 'lessons/chain/index.php');

@@ -511,7 +511,18 @@
     return e;
   }
   // A name too long for its box is cut with "…"; the whole name is its title.
-  function fit(text, max) { return text.length > max ? text.slice(0, max - 1) + '…' : text; }
+  // Widths in em: a half-width letter or digit takes about half of a kana or kanji.
+  function ems(text) {
+    var w = 0;
+    for (var i = 0; i < text.length; i++) { w += text.charCodeAt(i) < 0x2000 || (text.charCodeAt(i) >= 0xff61 && text.charCodeAt(i) <= 0xff9f) ? 0.6 : 1; }
+    return w;
+  }
+  function fit(text, max) {
+    if (ems(text) <= max) { return text; }
+    var out = '';
+    for (var i = 0; i < text.length && ems(out + text[i]) <= max - 1; i++) { out += text[i]; }
+    return out + '…';
+  }
   function drawChains() {
     var box = $('chains');
     var key = JSON.stringify(state.spread);
@@ -569,7 +580,8 @@
         g.appendChild(svg('title', {}, n.name + (n.forwards ? '（' + n.forwards + '回回した）' : '')));
         g.appendChild(svg('rect', { x: px(p), y: py(p), width: BW, height: BH, rx: 6 }));
         var tail = n.forwards ? '　' + n.forwards + '回' : '';
-        g.appendChild(svg('text', { x: px(p) + 8, y: py(p) + 20 }, fit(n.name, 12 - tail.length) + tail));
+        // The box holds about ten em of 14 px text; the whole name is the box's title.
+        g.appendChild(svg('text', { x: px(p) + 8, y: py(p) + 20 }, fit(n.name, 9.5 - ems(tail)) + tail));
         s.appendChild(g);
       });
       fig.appendChild(s);

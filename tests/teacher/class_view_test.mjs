@@ -249,6 +249,13 @@ test('axe-core finds no violation in any view, and the tabs are ARIA tabs for th
     assert.equal(await page.locator('#earlier').isVisible(), true);
     assert.equal(await page.locator('#hold').isVisible(), false, 'an earlier lesson is read only');
     await check('earlier lesson');
+    // Its CSV is its own: the chain mail of that lesson, which the lesson now does not have.
+    const csvHref = await page.locator('#csv-mails').getAttribute('href');
+    assert.match(csvHref, /lesson=\d+/);
+    const csv = await (await page.request.get(new URL(csvHref, page.url()).href)).text();
+    assert.match(csv, /幸せのチェーンメール/);
+    const nowCsv = await (await page.request.get(b + 'teacher/export.php?what=mails')).text();
+    assert.doesNotMatch(nowCsv, /幸せのチェーンメール/);
     await page.click('[data-tab=table]');
     await check('earlier lesson, table');
 

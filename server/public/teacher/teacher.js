@@ -183,18 +183,15 @@
   // The rooms in use, as links that open the teacher's page on each; a room that starts while the page is open turns up.
   function drawRooms() {
     var box = $('rooms');
-    var key = JSON.stringify(state.rooms);
-    if (box.getAttribute('data-key') === key) { return; }
-    box.setAttribute('data-key', key);
-    clear(box);
-    state.rooms.forEach(function (r) {
+    // The page's own links (with the spaces between them) give way to kept, keyed ones on the first refresh.
+    if (!box.hasAttribute('data-synced')) { box.setAttribute('data-synced', ''); clear(box); }
+    sync(box, state.rooms, function (r) { return r.id; }, function (r) {
       var a = el('a', r.query === room ? 'on' : '', r.label);
       a.href = 'index.php' + (r.query ? '?' + r.query : '');
       a.setAttribute('data-room', r.id);
       if (r.query === room) { a.setAttribute('aria-current', 'page'); }
-      box.appendChild(a);
-      box.appendChild(document.createTextNode(' '));
-    });
+      return a;
+    }, function () {});
   }
 
   // The state, and when the phone was last heard of (the compact class leaves the second out).

@@ -68,6 +68,9 @@ final class LinksAndHoldTest extends TestCase
         $teacher->logIn(ClassServer::PASSWORD);
         $this->phone('PC2', '127.0.0.2');
         $this->phone('PC3', '127.0.0.3');
+        // One PC that names the server otherwise (or forges it), the last to poll, does not take the class's links along.
+        sleep(1);
+        $this->phone('PC4', '127.0.0.4', [], '', 'pc4-says.example');
         $scenarios = json_decode($teacher->request('teacher/api.php')['body'], true)['scenarios'];
         self::assertNotEmpty($scenarios);
         foreach ($scenarios as $s) {

@@ -18,7 +18,7 @@ use Kurivo\Store;
  */
 final class RoomNotes
 {
-    private const BASE = 'base';
+    private const BASE = 'base:';        // the address one phone used, by name
     private const HOLD = 'hold';          // the whole room
     private const HOLD_ONE = 'hold:';     // one phone, by name
 
@@ -34,8 +34,8 @@ final class RoomNotes
             // Outside the webmail's transaction: made here if the teacher's page was never opened.
             Schema::ensure($db);
             $notes = self::all($db, $room);
-            if ($phone !== '' && $base !== '' && ($notes[self::BASE] ?? null) !== $base) {
-                self::put($db, $room, self::BASE, $base, $now);
+            if ($phone !== '' && $base !== '' && ($notes[self::BASE . $phone] ?? null) !== $base) {
+                self::put($db, $room, self::BASE . $phone, $base, $now);
             }
             if ($phone === '' && $address !== '') {
                 // A phone's first page carries no name: its PC's name in the room's lesson, if it has one.
@@ -61,18 +61,21 @@ final class RoomNotes
         return $notes[self::HOLD] ?? null;
     }
 
-    /** The address the room's phones used last ("http://host/path/"), or null before any poll. */
+    /**
+     * The address most of the room's phones use ("http://host/path/"), or
+     * null before any poll. Most, not the last: one PC that sends a Host of
+     * its own choosing cannot turn the links of the whole class to it.
+     */
     public static function phonesBase(Store $db, Room $room): ?string
     {
         if (!Schema::hasNotes($db)) {
             return null;
         }
-        $row = $db->one('SELECT value FROM kurivo_teacher_room_notes WHERE room = ? AND name = ?', [$room->id, self::BASE]);
-        if ($row !== null) {
-            return (string) $row['value'];
-        }
-        // A room whose phones have not polled yet: the address the phones of another room used last.
-        $row = $db->one('SELECT value FROM kurivo_teacher_room_notes WHERE name = ? ORDER BY set_at DESC LIMIT 1', [self::BASE]);
+        $most = 'SELECT value, COUNT(*) AS n, MAX(set_at) AS last FROM kurivo_teacher_room_notes WHERE name LIKE ? %s
+                 GROUP BY value ORDER BY n DESC, last DESC LIMIT 1';
+        $row = $db->one(sprintf($most, 'AND room = ?'), [self::BASE . '%', $room->id])
+            // A room whose phones have not polled yet: the address the phones of every room use.
+            ?? $db->one(sprintf($most, ''), [self::BASE . '%']);
         return $row === null ? null : (string) $row['value'];
     }
 

@@ -160,6 +160,21 @@ test('the links of the teacher\'s mails open from the phones\' side, and the cou
       assert.equal(r.status, 200, l);
     }
 
+    // 「画面を見て」 from the class view: the next poll of every phone carries it, and the release.
+    await page.click('[data-tab=class]');
+    await page.fill('#holdtext', '前を見てください');
+    await page.click('#hold');
+    await page.locator('#message', { hasText: '前を見てください' }).waitFor();
+    for (const p of pcs) {
+      assert.match((await poll(b, p.n, p.a, {}, '', host)).body, /<div id="kurivo-hold" hidden>前を見てください<\/div>/, p.n);
+    }
+    await page.locator('.tile.held').nth(pcs.length - 1).waitFor({ timeout: 10000 });
+    await page.locator('#holdflag').waitFor({ state: 'visible' });
+    await page.click('#release');
+    await page.locator('#message', { hasText: '解除しました' }).waitFor();
+    for (const p of pcs) { assert.doesNotMatch((await poll(b, p.n, p.a, {}, '', host)).body, /kurivo-hold/, p.n); }
+    await page.locator('#holdflag').waitFor({ state: 'hidden', timeout: 10000 });
+
     const summary = await page.context().newPage();
     await summary.goto(b + 'teacher/summary.php');
     await summary.waitForFunction(() => document.querySelectorAll('#counts tr').length > 0);

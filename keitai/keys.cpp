@@ -3,6 +3,7 @@
 #include "tform1.h"
 
 #include "ansistring.h"
+#include "phonedialog.h"
 #include "tlabel.h"
 #include "tlistbox.h"
 #include "tpanel.h"
@@ -60,9 +61,18 @@ void TForm1::NetKey()
         txtURL->setPlainText(HomeURL);
         ScreenMode = QStringLiteral("WM");
     } else if (ScreenMode == u"WM") {
-        // A local file or another program's address stays on the panel.
-        if (!WebAddressTyped())
+        // A local file or another program's address stays on the panel,
+        // which says why; pressed again with that said, the key leaves the
+        // panel for the page on display, loading nothing.
+        const bool refusedBefore = TPhoneDialog::Current(pnlURL) != nullptr;
+        if (!WebAddressTyped()) {
+            if (!refusedBefore)
+                return;
+            TPhoneDialog::RejectAll(pnlURL);
+            WebArrangement();
+            ScreenMode = QStringLiteral("W");
             return;
+        }
         WebArrangement();
         // Taken as typed: no trimming, line breaks included.
         HomeURL = AnsiRoundTrip(txtURL->toPlainText());

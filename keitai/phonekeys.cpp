@@ -141,6 +141,9 @@ void TForm1::ConnectKeys()
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { KeepFocusOnScreen(now); });
     connect(WebBrowser1, &TWebBrowser::MailRequested, this,
             [this](const QUrl &mailto) { Guarded([&] { OpenMailto(mailto); }); });
+    // The spam trap as soon as the address is known, not when the page (a
+    // slow frame included) has loaded; its completion sets it off again.
+    connect(WebBrowser1, &TWebBrowser::AddressKnown, this, [this] { Guarded([&] { WebBrowser1NavigateComplete2(); }); });
 }
 
 bool TForm1::WebScreenShown() const
@@ -191,6 +194,9 @@ bool TForm1::WebAddressTyped()
 {
     if (IsWebAddress(AnsiRoundTrip(txtURL->toPlainText())))
         return true;
+    // Said once, however often the key is pressed.
+    if (TPhoneDialog::Current(pnlURL))
+        return false;
     TPhoneDialog::Open(pnlURL, {QStringLiteral("表示できません"),
                                 QStringLiteral("このアドレスは開けません。\n"
                                                "http:// か https:// で始まるWebページのアドレスを入れてください。"),

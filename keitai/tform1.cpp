@@ -5,6 +5,7 @@
 #include "accessiblenames.h"
 #include "browserengine.h"
 #include "errors.h"
+#include "keypad.h"
 #include "pixelfonts.h"
 #include "timage.h"
 #include "tlabel.h"
@@ -48,12 +49,12 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
     }
 
     // Every answer of the webmail page is read when its load completes.
-    WebBrowser2->Engine()->WatchDocument({QStringLiteral("MailSend")});
-    RequestTimeout = new QTimer(this);
-    RequestTimeout->setSingleShot(true);
+    WebMailLink = new TWebMailLink(WebBrowser2, this);
+    ConnectWebMailLink();
     CreateStatusMarks();
     Connect();
     ConnectKeys();
+    Keypad = new TKeypad(this);
     setMouseTracking(true);
     for (QObject *child : children())
         if (child->isWidgetType())
@@ -93,7 +94,6 @@ void TForm1::Connect()
     on(Timer3, &QTimer::timeout, &TForm1::Timer3Timer);
     on(WebBrowser1, &TWebBrowser::NavigateComplete2, &TForm1::WebBrowser1NavigateComplete2);
     on(WebBrowser2, &TWebBrowser::NavigateComplete2, &TForm1::WebBrowser2NavigateComplete2);
-    on(RequestTimeout, &QTimer::timeout, &TForm1::RequestTimeoutTimer);
 }
 
 void TForm1::SetColor(const QString &name)
@@ -143,11 +143,8 @@ void TForm1::FormCreate()
         HomeURL = line;
         WebBrowser1->Navigate(HomeURL);
         if (const std::optional<QString> webMailURL = DeriveWebMailURL(HomeURL)) {
-            WebBrowser2->Navigate(*webMailURL);
-            // Kept for loading the page again after a failed answer.
+            WebMailLink->Start(*webMailURL);
             WebMailURL = *webMailURL;
-            Request = TWebMailRequest::Load;
-            RequestTimeout->start(RequestTimeoutMs);
         } else {
             Timer1->stop();
         }
@@ -157,14 +154,6 @@ void TForm1::FormCreate()
     }
 
     PhoneName = WinApi().GetComputerName();
-}
-
-void TForm1::RequestTimeoutTimer()
-{
-    // No answer in a minute: the page is loaded again before the next request.
-    m_pageStale = true;
-    SetInService(false, QStringLiteral("サーバーから返事がありません"));
-    RequestDone(false);
 }
 
 THitTest TForm1::WMNCHitTest()

@@ -4,6 +4,7 @@
 #include "browserengine.h"
 #include "mailstore.h"
 #include "skincontrols.h"
+#include "webmaillink.h"
 
 #include <QPoint>
 #include <QString>
@@ -27,6 +28,7 @@ class TWebBrowser;
 namespace keitai {
 
 class THold;
+class TKeypad;
 
 // Hit-test codes: a press on the caption drags the window.
 enum THitTest { HTCLIENT = 1, HTCAPTION = 2 };
@@ -64,29 +66,19 @@ public:
     int ShakeTicks = 0;
     int SendTicks = 0;
 
-    // The webmail page derived at start-up, kept so that the phone can load
-    // it again whenever WebBrowser2 holds no usable answer.
+    // The webmail page derived at start-up; the link loads it again whenever
+    // WebBrowser2 holds no usable answer.
     QString WebMailURL;
-    // What WebBrowser2 is loading for us: one request at a time.
-    enum class TWebMailRequest { None, Load, Poll, Send };
-    TWebMailRequest Request = TWebMailRequest::None;
-    // Ends a request whose answer never comes.
-    QTimer *RequestTimeout = nullptr;
-    static constexpr int RequestTimeoutMs = 60000;
-    // Mails the pupil sent that have not gone out yet, oldest first; they go
-    // by themselves as soon as the class server answers.
-    struct TUnsentMail
-    {
-        QString Recipient, Subject, Body;
-        bool Recorded = false; // already in SentBox (a send whose answer was lost)
-    };
-    QList<TUnsentMail> Unsent;
-    // Whether the class server answered the last request; shown in the
-    // status bar as a phone shows its signal.
-    bool InService = true;
+    // The link to the class server's webmail page: its requests, the mails
+    // waiting to go, and whether the server answers.
+    TWebMailLink *WebMailLink = nullptr;
+    // Shown in the status bar as a phone shows its signal.
     QLabel *lblSignal = nullptr;
     // An envelope in the status bar from the arrival of mail until the inbox is opened.
     QLabel *lblNewMail = nullptr;
+
+    // The number pad and the call key (keypad.cpp).
+    TKeypad *Keypad = nullptr;
 
     // Start-up: throws at the failing step, the earlier steps staying done.
     void FormCreate();
@@ -120,8 +112,6 @@ public:
     void SendWebMail();
     // The timed poll: skipped while a request is on its way, silent on failure.
     void Timer1Timer();
-    // A request whose answer has not come within RequestTimeoutMs.
-    void RequestTimeoutTimer();
     void Timer2Timer();
     void Timer3Timer();
 
@@ -195,30 +185,20 @@ private:
     quint64 SelectedSerial() const;
 
     // The webmail link (mailexchange.cpp).
-    void WantPoll(bool byPupil);
-    void PumpWebMail();
-    void StartWebMailLoad();
-    void SubmitPoll();
-    void SubmitSend(const TUnsentMail &mail);
-    void ReturnHiddenState();
-    void RequestDone(bool answered);
-    void SetInService(bool inService, const QString &cause = QString());
+    void ConnectWebMailLink();
+    void ReadWebMailAnswer(const QString &pageText);
+    void SendSubmitted(const TOutgoingMail &mail);
+    void SendAnswered();
+    void SendPutBack();
     void TellPupilOnce();
     void SetAddressList(const QStringList &addresses);
     void CreateStatusMarks();
     void ApplyPendingAddresses();
     bool AddressFieldBusy() const;
 
-    quint64 m_seenSerial = 0;          // the last WebBrowser2 document looked at
-    bool m_pollWanted = false;         // a poll waits for the link to be free
-    bool m_pageStale = false;          // the page must be loaded again before use
-    QList<TFormField> m_lastAnswer;    // the form of the last answer read
-    QList<QPair<int, QString>> m_returnState; // what the next request gives back
-    TUnsentMail m_sending;             // the mail of the send on its way
+    QStringList m_recorded;            // ids of the sent mails already in SentBox
     bool m_sendAnswered = false;       // the answer to the last send has loaded
     bool m_sendHeld = false;           // the banner waits for that answer
-    QString m_trouble;                 // why the class server is out of reach
-    bool m_troubleTold = false;        // the pupil has been told in this outage
     std::optional<QStringList> m_pendingAddresses;
     bool m_composing = false;          // an input method is composing in the recipient
     QPoint m_shakeOffset;              // where the shake has put the window from rest

@@ -20,85 +20,32 @@
 #include <utility>
 
 namespace keitai {
-namespace {
-
-const QString MailSend = QStringLiteral("MailSend");
-
-// The webmail page as WebBrowser2 last loaded it; fails when there is none.
-TDocumentSnapshot LoadedPage(TWebBrowser *browser)
-{
-    TDocumentSnapshot page = browser->Engine()->Document();
-    if (!page.Loaded)
-        throw EKurivoError(QStringLiteral("メールのページが読み込まれていません"));
-    return page;
-}
-
-} // namespace
-
 void TForm1::SetWebMailField(int index, const QString &text)
 {
-    const TDocumentSnapshot page = LoadedPage(WebBrowser2);
-    if (page.FormElements < 0)
-        throw EKurivoError(QStringLiteral("メールのページに送信フォームがありません"));
-    if (index < 0 || index >= page.FormElements)
-        throw EKurivoError(QStringLiteral("メールのページのフォームに %1 番目の項目がありません").arg(index + 1));
-    // The phone's texts live in code page 932; the page gets what that holds.
-    WebBrowser2->Engine()->SetFormElement(index, AnsiRoundTrip(text));
+    WebMailLink->SetField(index, text);
 }
 
 void TForm1::ClickMailSend()
 {
-    const TDocumentSnapshot page = LoadedPage(WebBrowser2);
-    if (!page.HasMember(MailSend))
-        throw EKurivoError(QStringLiteral("メールのページに送信ボタン MailSend がありません"));
-    WebBrowser2->Engine()->ClickMember(MailSend);
+    WebMailLink->ClickSend();
 }
 
 QString TForm1::ReadWebMailText()
 {
-    const TDocumentSnapshot page = LoadedPage(WebBrowser2);
-    if (!page.Text)
-        throw EKurivoError(QStringLiteral("メールのページの文字を読み取れません"));
-    return *page.Text;
+    return WebMailLink->ReadText();
 }
 
 void TForm1::WebBrowser2NavigateComplete2()
 {
-    const TDocumentSnapshot page = WebBrowser2->Engine()->Document();
-    // One answer document is read once, however often its load is reported.
-    if (page.Serial != 0 && page.Serial == m_seenSerial)
-        return;
-    m_seenSerial = page.Serial;
-    const TWebMailRequest finished = Request;
+    // The link reads each answer once and hands its text to the parse below.
+    WebMailLink->PageLoaded();
+}
 
-    // A load that failed, was stopped, or brought something other than a
-    // webmail answer is never read: it would empty the address list, or read
-    // the answer still in place a second time. The next request loads the
-    // webmail page again first.
-    if (!IsWebMailAnswer(page)) {
-        m_pageStale = true;
-        SetInService(false, WebMailTrouble(page));
-        RequestDone(false);
-        return;
-    }
-    m_pageStale = false;
-    QList<TFormField> fields = page.Fields;
-    m_returnState.clear();
-    if (finished == TWebMailRequest::Load) {
-        // A page loaded afresh knows nothing of the answer read last: what that
-        // answer asked to be given back goes with the next request, and stays
-        // remembered through further reloads.
-        m_returnState = HiddenStateToReturn(m_lastAnswer, fields);
-        for (const auto &[index, value] : m_returnState)
-            fields[index].Value = value;
-    }
-    m_lastAnswer = fields;
-    SetInService(true);
+void TForm1::ReadWebMailAnswer(const QString &pageText)
+{
     // Every answer says whether the teacher holds the phone: one without the hold releases it.
-    Hold->Apply(page.Hold);
-
-    const QString text = AnsiRoundTrip(ReadWebMailText());
-    const TWebMailAnswer answer = ParseWebMailAnswer(text);
+    Hold->Apply(WebBrowser2->Engine()->Document().Hold);
+    const TWebMailAnswer answer = ParseWebMailAnswer(AnsiRoundTrip(pageText));
     SetAddressList(answer.Addresses);
     if (!answer.Mails.isEmpty()) {
         // The alert is armed before the first mail is appended; its first tick
@@ -110,9 +57,6 @@ void TForm1::WebBrowser2NavigateComplete2()
             AppendMail(RecvBox, mail);
         lblNewMail->show();
     }
-    RequestDone(true);
-    // A mail that waited, or a poll, goes right after the answer.
-    PumpWebMail();
 }
 
 bool TForm1::AddressFieldBusy() const

@@ -70,8 +70,14 @@ public:
     virtual void SetFormElement(int index, const QString &value) = 0;
     // Clicks the member as a person would: a submit button submits its form.
     virtual void ClickMember(const QString &name) = 0;
+    // Whether the page's next submits may be answered in place (an engine
+    // that puts answers in place); false: they load their answer as a new
+    // page, as a person's submit would, redirects and all.
+    virtual void SetSubmitInPlace(bool allowed) { Q_UNUSED(allowed); }
 
 signals:
     // A navigation of the page has completed (history moves included).
     void NavigateComplete(const QString &url);
+    // The address of the top-level page changed, before its load completes.
+    void AddressChanged(const QString &url);
 };

@@ -28,7 +28,9 @@ QString StyleSheet()
                "QLineEdit { font-size: 16px; margin: 0 6px; }"
                "QPushButton { background: %2; color: white; font-weight: bold; font-size: 16px;"
                " border: none; border-radius: 3px; padding: 5px 8px; min-width: 60px; }"
-               "QPushButton:focus { background: #e07000; }")
+               "QPushButton:focus { background: #e07000; }"
+               "QPushButton#extra { background: #606060; font-size: 14px; }"
+               "QPushButton#extra:focus { background: #e07000; }")
         .arg(title, key);
 }
 
@@ -44,7 +46,7 @@ QList<TPhoneDialog *> DialogsOf(QWidget *screen)
 } // namespace
 
 TPhoneDialog::TPhoneDialog(QWidget *screen, const TDialogSpec &spec, TAnswer answer)
-    : QFrame(screen), m_screen(screen), m_answer(std::move(answer))
+    : QFrame(screen), m_screen(screen), m_answer(std::move(answer)), m_extraChosen(spec.ExtraChosen)
 {
     setObjectName(QStringLiteral("phoneDialog"));
     setAttribute(Qt::WA_StyledBackground);
@@ -98,6 +100,18 @@ TPhoneDialog::TPhoneDialog(QWidget *screen, const TDialogSpec &spec, TAnswer ans
         m_buttons << b;
     }
     layout->addLayout(keys);
+    if (!spec.Extra.isEmpty()) {
+        auto *extra = new QPushButton(spec.Extra, box);
+        extra->setObjectName(QStringLiteral("extra"));
+        extra->setAutoDefault(false);
+        extra->installEventFilter(this);
+        connect(extra, &QPushButton::clicked, this, &TPhoneDialog::ChooseExtra);
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(8, 2, 8, 0);
+        row->addWidget(extra);
+        layout->addLayout(row);
+        m_buttons << extra;
+    }
     hide();
 }
 
@@ -207,6 +221,17 @@ void TPhoneDialog::Answer(bool accepted)
         answer(accepted, texts);
 }
 
+void TPhoneDialog::ChooseExtra()
+{
+    if (m_answered || !m_extraChosen)
+        return;
+    // First what the choice stands for, so that what the answer sets off
+    // meets it already made.
+    std::function<void()> chosen = std::move(m_extraChosen);
+    chosen();
+    Answer(false);
+}
+
 bool TPhoneDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_screen && event->type() == QEvent::Resize)
@@ -216,21 +241,32 @@ bool TPhoneDialog::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         auto *button = qobject_cast<QPushButton *>(watched);
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Answer(button ? button == m_buttons.first() : true);
+            if (button && button->objectName() == u"extra")
+                ChooseExtra();
+            else
+                Answer(button ? button == m_buttons.first() : true);
             return true;
         }
         if (key == Qt::Key_Escape) {
-            Answer(m_buttons.size() < 2);
+            Answer(!HasReject());
             return true;
         }
     }
     return QFrame::eventFilter(watched, event);
 }
 
+bool TPhoneDialog::HasReject() const
+{
+    int keys = 0;
+    for (const QPushButton *b : m_buttons)
+        keys += b->objectName() != u"extra";
+    return keys > 1;
+}
+
 void TPhoneDialog::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        Answer(m_buttons.size() < 2);
+        Answer(!HasReject());
         return;
     }
     QFrame::keyPressEvent(event);

@@ -30,6 +30,10 @@ struct TDialogSpec
     QList<TDialogField> Fields;
     QString Accept;  // the left soft key, always present
     QString Reject;  // the right soft key; empty: a one-button notice
+    // A third choice under the soft keys; empty: none. Choosing it calls
+    // ExtraChosen, then answers the dialog as its right soft key would.
+    QString Extra = {};
+    std::function<void()> ExtraChosen = {};
 };
 
 class TPhoneDialog : public QFrame
@@ -57,6 +61,8 @@ public:
 
     // Closes the dialog with this answer (what the soft keys do).
     void Answer(bool accepted);
+    // The third choice, when the dialog has one.
+    void ChooseExtra();
     // Focus on the first field, else on the left soft key.
     void TakeFocus();
 
@@ -67,9 +73,11 @@ protected:
 private:
     TPhoneDialog(QWidget *screen, const TDialogSpec &spec, TAnswer answer);
     static void ShowNext(QWidget *screen);
+    bool HasReject() const;
 
     QWidget *m_screen;
     TAnswer m_answer;
+    std::function<void()> m_extraChosen;
     QLabel *m_title, *m_message;
     QList<QLineEdit *> m_fields;
     QList<QPushButton *> m_buttons;

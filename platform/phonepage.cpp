@@ -6,12 +6,14 @@
 
 #include <QAuthenticator>
 #include <QBuffer>
+#include <QStringDecoder>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QUuid>
+#include <QWebEngineHistory>
 #include <QWebEngineClientCertificateSelection>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
@@ -21,6 +23,7 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -54,9 +57,44 @@ public:
         }
         const QUrlQuery query(job->requestUrl());
         page->ScriptDialog(job, path.mid(slash + 1), query.queryItemValue(QStringLiteral("m"), QUrl::FullyDecoded),
-                           query.queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded));
+                           query.queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded),
+                           query.queryItemValue(QStringLiteral("d"), QUrl::FullyDecoded));
     }
 };
+
+// How long after an answer a page's next dialog counts as asked again at
+// once, and how long after a press the page's doings count as the pupil's.
+constexpr int AskedAgainMs = 3000;
+constexpr int PupilActedMs = 1500;
+// Documents remembered for their dialogs: enough for any page's frames.
+constexpr int RememberedDocuments = 32;
+
+QString Origin(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .toString();
+}
+
+void Remember(QStringList &list, const QString &item)
+{
+    if (item.isEmpty() || list.contains(item))
+        return;
+    list.append(item);
+    while (list.size() > RememberedDocuments)
+        list.removeFirst();
+}
+
+// A realm arrives as the bytes the server sent, each taken for a Latin-1
+// letter; a server of this country sends UTF-8.
+QString RealmAsSent(const QString &realm)
+{
+    for (const QChar c : realm)
+        if (c.unicode() > 0xFF)
+            return realm;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(realm.toLatin1());
+    return utf8.hasError() ? realm : decoded;
+}
 
 void Reply(QWebEngineUrlRequestJob *job, const QString &text)
 {
@@ -167,11 +205,17 @@ TPhonePage::TPhonePage(QWebEngineProfile *profile, QWidget *screen, QObject *par
             return;
         QTimer::singleShot(0, this, [this, url] { load(url); });
     });
-    // A phone navigation that went ahead needs no repeating.
-    connect(this, &QWebEnginePage::loadStarted, this, [this] {
-        if (auto *browser = qobject_cast<TWebBrowser *>(m_screen))
-            browser->TakeHeldNavigation();
-    });
+    // A document that is gone asks nothing more: its dialog leaves the
+    // screen once the next page is there, or when its renderer ended.
+    connect(this, &QWebEnginePage::loadStarted, this, [this] { ++m_loads; });
+    const auto leftBehind = [this] {
+        if (m_pageDialog && m_pageDialogLoad < m_loads)
+            EndPageDialog();
+        m_nativeEnded = false;
+    };
+    connect(this, &QWebEnginePage::urlChanged, this, leftBehind);
+    connect(this, &QWebEnginePage::loadFinished, this, leftBehind);
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { EndPageDialog(); });
 }
 
 TPhonePage::~TPhonePage()
@@ -194,6 +238,13 @@ void TPhonePage::InsertScripts()
     clicks.setInjectionPoint(QWebEngineScript::DocumentCreation);
     clicks.setWorldId(QWebEngineScript::ApplicationWorld);
     scripts().insert(clicks);
+    QWebEngineScript clipboard;
+    clipboard.setName(QStringLiteral("kurivo-clipboard"));
+    clipboard.setSourceCode(PageScript(u"clipboard"));
+    clipboard.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    clipboard.setWorldId(QWebEngineScript::ApplicationWorld);
+    clipboard.setRunsOnSubFrames(true);
+    scripts().insert(clipboard);
 }
 
 void TPhonePage::SetUnattended(bool unattended)
@@ -201,13 +252,17 @@ void TPhonePage::SetUnattended(bool unattended)
     if (unattended == m_unattended)
         return;
     m_unattended = unattended;
+    // The phone draws its own page for a failed load on display; the
+    // webmail page's failures are read, as the engine words them.
+    settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, unattended);
     if (!unattended) {
         InsertScripts();
         return;
     }
     // Each answer of the webmail page is a new document: without scripts of
     // ours it is made with nothing run at its creation, in no world of ours.
-    for (const QString &name : {QStringLiteral("kurivo-dialogs"), QStringLiteral("kurivo-clicks")})
+    for (const QString &name :
+         {QStringLiteral("kurivo-dialogs"), QStringLiteral("kurivo-clicks"), QStringLiteral("kurivo-clipboard")})
         for (const QWebEngineScript &script : scripts().find(name))
             scripts().remove(script);
 }
@@ -219,19 +274,87 @@ bool TPhonePage::Attended() const
 
 void TPhonePage::ShowNotice(const QString &message)
 {
-    if (!Attended())
+    if (!Attended() || !PupilJustActed() || m_notice)
         return;
-    TPhoneDialog::Open(m_screen, {QStringLiteral("お知らせ"), message, {}, QStringLiteral("閉じる"), QString()});
+    m_notice = TPhoneDialog::Open(m_screen, {QStringLiteral("お知らせ"), message, {}, QStringLiteral("閉じる"), QString()});
+}
+
+void TPhonePage::NotePupilInput()
+{
+    m_lastInput.start();
+}
+
+bool TPhonePage::PupilJustActed() const
+{
+    return m_lastInput.isValid() && m_lastInput.elapsed() < PupilActedMs;
+}
+
+void TPhonePage::EndDialogs()
+{
+    for (const QString &document : std::as_const(m_documents))
+        Remember(m_ended, document);
+    m_documents.clear();
+    m_nativeEnded = true;
+    m_dialogsStopped = false;
+    m_leaveAsked.invalidate();
+    NotePupilInput();
+    if (m_screen)
+        TPhoneDialog::RejectAll(m_screen);
+}
+
+bool TPhonePage::DialogsHeld(const QString &document) const
+{
+    if (m_pageDialog)
+        return true;
+    if (document.isEmpty() ? m_nativeEnded : m_ended.contains(document))
+        return true;
+    return m_dialogsStopped && Origin(url()) == m_stoppedOrigin;
+}
+
+void TPhonePage::OpenPageDialog(TDialogSpec spec, std::function<void(bool, const QStringList &)> answer)
+{
+    const QPointer<TPhonePage> self(this);
+    // Asked again right after an answer: the pupil may stop the page.
+    if (m_lastAnswer.isValid() && m_lastAnswer.elapsed() < AskedAgainMs) {
+        spec.Extra = QStringLiteral("このページのダイアログを止める");
+        spec.ExtraChosen = [self] {
+            if (!self)
+                return;
+            self->m_dialogsStopped = true;
+            self->m_stoppedOrigin = Origin(self->url());
+        };
+    }
+    m_pageDialogLoad = m_loads;
+    m_pageDialog = TPhoneDialog::Open(m_screen, spec, [self, answer](bool accepted, const QStringList &texts) {
+        if (self) {
+            self->m_pageDialog = nullptr;
+            self->m_lastAnswer.start();
+        }
+        if (answer)
+            answer(accepted, texts);
+    });
+}
+
+void TPhonePage::EndPageDialog()
+{
+    if (m_pageDialog)
+        m_pageDialog->Answer(false);
 }
 
 void TPhonePage::ScriptDialog(QWebEngineUrlRequestJob *job, const QString &kind, const QString &message,
-                              const QString &value)
+                              const QString &value, const QString &document)
 {
     if (!Attended()) {
         // Nobody would see it: the answer an OK gives.
         Reply(job, kind == u"prompt" ? QStringLiteral("1\n") + value : QStringLiteral("1"));
         return;
     }
+    if (DialogsHeld(document)) {
+        // Unseen: the answer of a dismissed dialog.
+        Reply(job, QStringLiteral("0"));
+        return;
+    }
+    Remember(m_documents, document);
     TDialogSpec spec;
     spec.Message = message;
     if (kind == u"alert") {
@@ -251,7 +374,7 @@ void TPhonePage::ScriptDialog(QWebEngineUrlRequestJob *job, const QString &kind,
         return;
     }
     const QPointer<QWebEngineUrlRequestJob> waiting(job);
-    TPhoneDialog::Open(m_screen, spec, [waiting, kind](bool accepted, const QStringList &texts) {
+    OpenPageDialog(spec, [waiting, kind](bool accepted, const QStringList &texts) {
         if (!waiting)
             return;
         if (kind == u"prompt" && accepted)
@@ -289,8 +412,8 @@ void TPhonePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, c
 // every dialog answered here. None of them waits.
 void TPhonePage::javaScriptAlert(const QUrl &, const QString &msg)
 {
-    if (Attended())
-        TPhoneDialog::Open(m_screen, {QStringLiteral("ページからのお知らせ"), msg, {}, QStringLiteral("閉じる"), {}});
+    if (Attended() && !DialogsHeld(QString()))
+        OpenPageDialog({QStringLiteral("ページからのお知らせ"), msg, {}, QStringLiteral("閉じる"), {}}, {});
 }
 
 bool TPhonePage::javaScriptConfirm(const QUrl &, const QString &msg)
@@ -303,12 +426,11 @@ bool TPhonePage::javaScriptConfirm(const QUrl &, const QString &msg)
         "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
     if (msg != leave)
         return false;
-    if (m_leaveOnce) {
-        m_leaveOnce = false;
-        return true;
-    }
-    AskToLeave();
-    return false;
+    // Let through to the navigation's request, where its address is known:
+    // asked there, and carried out from there when the pupil leaves.
+    if (!m_leavePermitted.isValid())
+        m_leaveAsked.start();
+    return true;
 }
 
 bool TPhonePage::javaScriptPrompt(const QUrl &, const QString &, const QString &defaultValue, QString *result)
@@ -320,42 +442,66 @@ bool TPhonePage::javaScriptPrompt(const QUrl &, const QString &, const QString &
     return true;
 }
 
-void TPhonePage::AskToLeave()
+void TPhonePage::AskToLeave(const QUrl &url, NavigationType type)
 {
-    // Held up for now; the pupil's "移動する" repeats what was held: the
-    // phone's key, or else the link or button last clicked on the page.
-    auto *browser = qobject_cast<TWebBrowser *>(m_screen);
-    std::function<void()> held = browser ? browser->TakeHeldNavigation() : std::function<void()>();
     const QPointer<TPhonePage> self(this);
     TPhoneDialog::Open(m_screen,
                        {QStringLiteral("ページの移動"),
                         QStringLiteral("このページから移動しますか？\n入力した内容は失われることがあります。"),
                         {}, QStringLiteral("移動する"), QStringLiteral("とどまる")},
-                       [self, held](bool leave, const QStringList &) {
+                       [self, url, type](bool leave, const QStringList &) {
                            if (!self || !leave)
                                return;
-                           self->m_leaveOnce = true;
-                           if (held)
-                               held();
-                           else
-                               self->runJavaScript(
-                                   QStringLiteral("if (window.kurivoLastClicked) window.kurivoLastClicked.click();"),
-                                   QWebEngineScript::ApplicationWorld);
+                           // The navigation that was asked, whoever started it.
+                           self->m_leavePermitted.start();
+                           QWebEngineHistory *history = self->history();
+                           if (type == NavigationTypeBackForward) {
+                               // The nearest entry of that address, back first.
+                               const int at = history->currentItemIndex();
+                               for (int step = 1; step < history->count(); ++step)
+                                   for (const int i : {at - step, at + step})
+                                       if (i >= 0 && i < history->count() && history->itemAt(i).url() == url) {
+                                           history->goToItem(history->itemAt(i));
+                                           return;
+                                       }
+                           }
+                           self->load(url);
                        });
 }
 
 bool TPhonePage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     const QString scheme = url.scheme().toLower();
-    if (scheme == u"http" || scheme == u"https" || scheme == u"about")
+    if (scheme == u"http" || scheme == u"https" || scheme == u"about") {
+        if (isMainFrame && Attended()) {
+            if (m_leavePermitted.isValid()) {
+                const bool permitted = m_leavePermitted.elapsed() < 10000;
+                m_leavePermitted.invalidate();
+                m_leaveAsked.invalidate();
+                if (permitted)
+                    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+            }
+            // A form sent keeps what was typed in it: it goes without asking.
+            if (m_leaveAsked.isValid() && m_leaveAsked.elapsed() < AskedAgainMs
+                && type != NavigationTypeFormSubmitted) {
+                m_leaveAsked.invalidate();
+                AskToLeave(url, type);
+                return false;
+            }
+            m_leaveAsked.invalidate();
+        }
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
     // Frames may hold documents the engine makes itself.
     if (!isMainFrame && (scheme == u"data" || scheme == u"blob"))
         return true;
-    if (Attended()) {
+    // Dropped quietly unless the pupil has just asked for it, so that a
+    // page cannot raise notices (or the composer) without end.
+    if (Attended() && PupilJustActed()) {
         auto *browser = qobject_cast<TWebBrowser *>(m_screen);
         if (scheme == u"mailto" && browser) {
             // The phone's own composer; after the engine's call has returned.
+            m_lastInput.invalidate();
             QTimer::singleShot(0, browser, [browser, url] { browser->RequestMail(url); });
         } else {
             ShowNotice(RefusalText(url));
@@ -376,7 +522,7 @@ void TPhonePage::Authenticate(const QUrl &url, QAuthenticator *authenticator)
     }
     // Cancelled now (the server's refusal page shows); asked on the phone.
     const bool refused = typed != m_logins.end();
-    const QString realm = authenticator->realm();
+    const QString realm = RealmAsSent(authenticator->realm());
     *authenticator = QAuthenticator();
     m_logins.remove(key);
     if (!Attended())

@@ -5,11 +5,18 @@
 // the screen without blocking the program, permissions are denied, files
 // are neither chosen nor downloaded, and addresses the phone cannot open are
 // never handed to the desktop.
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
+#include <QStringList>
 #include <QWebEnginePage>
 
+#include <functional>
+
+#include "phonedialog.h"
+
 class QWebEngineUrlRequestJob;
+
 
 // Addresses the phone's browser opens: http, https and about (and an empty
 // text, the blank page). What the URL panel accepts.
@@ -40,8 +47,17 @@ public:
     void SetUnattended(bool unattended);
     bool Unattended() const { return m_unattended; }
 
-    // A short note on the phone screen, with one button.
+    // A short note on the phone screen, with one button: only for what the
+    // pupil has just done, and one at a time, so that a page cannot pile
+    // them up.
     void ShowNotice(const QString &message);
+
+    // The pupil pressed a key or the mouse on the page, or a phone key.
+    void NotePupilInput();
+    bool PupilJustActed() const;
+    // A phone key leaves the page: its dialogs are answered, and the
+    // documents shown so far raise no more.
+    void EndDialogs();
 
     // The words a script of ours writes to the console to say that an answer
     // it fetched is in the page. Made afresh for each page, so that the
@@ -50,8 +66,9 @@ public:
 
     // Answers a dialog that the page's script waits for (the scheme handler
     // calls this).
+    // document: the asking document's own mark, made by the dialog script.
     void ScriptDialog(QWebEngineUrlRequestJob *job, const QString &kind, const QString &message,
-                      const QString &value);
+                      const QString &value, const QString &document);
 
 signals:
     // A script of ours wrote the answer it fetched into the page; outcome is
@@ -72,15 +89,39 @@ protected:
 
 private:
     void Authenticate(const QUrl &url, QAuthenticator *authenticator);
-    void AskToLeave();
+    void AskToLeave(const QUrl &url, NavigationType type);
     bool Attended() const;
     void InsertScripts();
+    // Whether a dialog the page asks now is answered at once, unseen.
+    bool DialogsHeld(const QString &document) const;
+    // Shows one of the page's dialogs; answer gets the pupil's choice.
+    void OpenPageDialog(TDialogSpec spec, std::function<void(bool, const QStringList &)> answer);
+    void EndPageDialog();
 
     QWidget *m_screen;
     bool m_unattended = false;
     QString m_token;
     QString m_answerMark;
-    bool m_leaveOnce = false;
+    // The leave question was answered by the engine's dialog call just now;
+    // the navigation it was asked for is held at its request and asked on
+    // the phone.
+    QElapsedTimer m_leaveAsked;
+    // The pupil chose to leave: the navigation is let through, once.
+    QElapsedTimer m_leavePermitted;
+    QElapsedTimer m_lastInput;
+    QElapsedTimer m_lastAnswer;
+    // The page's dialog on the screen, at most one; its load serial.
+    QPointer<TPhoneDialog> m_pageDialog;
+    quint64 m_pageDialogLoad = 0;
+    quint64 m_loads = 0;
+    QPointer<TPhoneDialog> m_notice;
+    // "このページのダイアログを止める": the page's site asks no more.
+    bool m_dialogsStopped = false;
+    QString m_stoppedOrigin;
+    // Documents that asked dialogs (the latest few), and those a phone key
+    // has left; the engine's own dialog calls carry no document.
+    QStringList m_documents, m_ended;
+    bool m_nativeEnded = false;
     // Logins the pupil typed, by host and realm, kept in memory only; a
     // login is offered to the server once, then asked again.
     struct TLogin

@@ -1,7 +1,8 @@
 #pragma once
 // The controls every skin's form must hold, by the names and classes the
 // phone's logic uses. A skin fills them from its generated form class, so a
-// skin without one of them does not build.
+// skin without one of them does not build. A skin may add a number pad
+// (TPhoneKey btn0 to btn9, btnStar, btnSharp), found by name.
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -17,7 +18,8 @@ struct TSkinControls
     // On the form.
     TImage *Image1 = nullptr, *Image2 = nullptr;
     QPushButton *btnUp = nullptr, *btnCenter = nullptr, *btnDown = nullptr, *btnLeft = nullptr,
-                *btnRight = nullptr, *btnMail = nullptr, *btnNet = nullptr, *btnEnd = nullptr;
+                *btnRight = nullptr, *btnMail = nullptr, *btnNet = nullptr, *btnEnd = nullptr,
+                *btnCall = nullptr;
     TWebBrowser *WebBrowser1 = nullptr, *WebBrowser2 = nullptr;
     TPanel *pnlMail = nullptr, *pnlURL = nullptr;
     // On pnlMail.
@@ -41,6 +43,7 @@ TSkinControls SkinControlsOf(const Ui &ui)
     return {.Image1 = ui.Image1, .Image2 = ui.Image2,
             .btnUp = ui.btnUp, .btnCenter = ui.btnCenter, .btnDown = ui.btnDown, .btnLeft = ui.btnLeft,
             .btnRight = ui.btnRight, .btnMail = ui.btnMail, .btnNet = ui.btnNet, .btnEnd = ui.btnEnd,
+            .btnCall = ui.btnCall,
             .WebBrowser1 = ui.WebBrowser1, .WebBrowser2 = ui.WebBrowser2,
             .pnlMail = ui.pnlMail, .pnlURL = ui.pnlURL,
             .lblMailTitle = ui.lblMailTitle, .lblNewAddress = ui.lblNewAddress, .lblNewSubject = ui.lblNewSubject,

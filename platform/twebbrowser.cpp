@@ -39,41 +39,35 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWidget(parent), m_engine(Factory()(
     }
     connect(m_engine, &TBrowserEngine::NavigateComplete, this,
             [this](const QString &url) { emit NavigateComplete2(this, url); });
+    connect(m_engine, &TBrowserEngine::AddressChanged, this, [this](const QString &url) { emit AddressKnown(this, url); });
 }
 
-void TWebBrowser::Hold(std::function<void()> navigation)
+void TWebBrowser::LeavePage()
 {
+    if (auto *view = qobject_cast<QWebEngineView *>(m_engine->View()))
+        if (auto *page = qobject_cast<TPhonePage *>(view->page())) {
+            page->EndDialogs();
+            return;
+        }
     TPhoneDialog::RejectAll(this);
-    m_held = std::move(navigation);
-    m_heldAt = QDateTime::currentDateTimeUtc();
-}
-
-std::function<void()> TWebBrowser::TakeHeldNavigation()
-{
-    // Only a key pressed just now can be what the page's question holds up.
-    std::function<void()> held;
-    if (m_held && m_heldAt.msecsTo(QDateTime::currentDateTimeUtc()) < 5000)
-        held = std::move(m_held);
-    m_held = nullptr;
-    return held;
 }
 
 void TWebBrowser::Navigate(const QString &url)
 {
-    Hold([this, url] { Guarded([&] { m_engine->Navigate(url); }); });
+    LeavePage();
     m_engine->Navigate(url);
 }
 
 void TWebBrowser::GoBack()
 {
-    Hold([this] { m_engine->GoBack(); });
+    LeavePage();
     if (!m_engine->GoBack())
         throw EKurivoError(QStringLiteral("前のページはありません"));
 }
 
 void TWebBrowser::GoForward()
 {
-    Hold([this] { m_engine->GoForward(); });
+    LeavePage();
     if (!m_engine->GoForward())
         throw EKurivoError(QStringLiteral("次のページはありません"));
 }

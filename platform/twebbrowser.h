@@ -1,6 +1,5 @@
 #pragma once
 // The embedded browser control of the phone's form.
-#include <QDateTime>
 #include <QUrl>
 #include <QWidget>
 
@@ -31,9 +30,6 @@ public:
     void TakeFocus();
     // A page asked for a mail (a mailto: link); the phone's composer opens.
     void RequestMail(const QUrl &mailto) { emit MailRequested(mailto); }
-    // The phone's last navigation, taken once: a page whose leave question
-    // held it up repeats it when the pupil chooses to leave.
-    std::function<void()> TakeHeldNavigation();
 
     // Which engine new browsers get; the real web engine unless replaced.
     using EngineFactory = std::function<TBrowserEngine *(TWebBrowser *owner)>;
@@ -41,6 +37,8 @@ public:
 
 signals:
     void NavigateComplete2(TWebBrowser *sender, const QString &url);
+    // The address of the top-level page changed: known before it has loaded.
+    void AddressKnown(TWebBrowser *sender, const QString &url);
     void MailRequested(const QUrl &mailto);
 
 protected:
@@ -49,10 +47,8 @@ protected:
 
 private:
     // A key's navigation ends the page's dialogs first: their script would
-    // otherwise hold the page up.
-    void Hold(std::function<void()> navigation);
+    // otherwise hold the page up, or ask again at once.
+    void LeavePage();
 
     TBrowserEngine *m_engine;
-    std::function<void()> m_held;
-    QDateTime m_heldAt;
 };

@@ -1,10 +1,13 @@
 #include "webengine.h"
 
 #include "errors.h"
+#include "errorscreen.h"
 #include "pagescripts.h"
 #include "phonepage.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -16,6 +19,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <utility>
@@ -71,6 +75,28 @@ QWebEngineScript::ScriptWorldId World(QWebEnginePage *page)
     return phonePage && phonePage->Unattended() ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld;
 }
 
+// A phone has no files to drop: nothing dragged from the PC (a file, its
+// path or name, a text) reaches the page.
+class TPhoneView : public QWebEngineView
+{
+public:
+    explicit TPhoneView(QWidget *parent) : QWebEngineView(parent) { setAcceptDrops(false); }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override { event->ignore(); }
+    void dragMoveEvent(QDragMoveEvent *event) override { event->ignore(); }
+    void dragLeaveEvent(QDragLeaveEvent *event) override { event->ignore(); }
+    void dropEvent(QDropEvent *event) override { event->ignore(); }
+};
+
+// Entries remembered for ←: the engine keeps fifty.
+constexpr int RememberedEntries = 64;
+
+QString EntryKey(const QWebEngineHistoryItem &item)
+{
+    return QString::number(item.lastVisited().toMSecsSinceEpoch()) + u' ' + item.url().toString();
+}
+
 } // namespace
 
 QWebEngineProfile *TWebEngine::SharedProfile()
@@ -95,16 +121,35 @@ QWebEngineProfile *TWebEngine::SharedProfile()
     return profile;
 }
 
-TWebEngine::TWebEngine(QWidget *owner) : TBrowserEngine(owner), m_view(new QWebEngineView(owner))
+TWebEngine::TWebEngine(QWidget *owner) : TBrowserEngine(owner), m_view(new TPhoneView(owner)), m_owner(owner)
 {
     m_view->setPage(new TPhonePage(SharedProfile(), owner, m_view));
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    QWebEngineSettings *settings = m_view->page()->settings();
+    // Nothing of the PC's clipboard for scripts (see clipboard.js for the
+    // rest), and a new window only from a click.
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // The pupil's presses on the page, wherever the engine puts its widget.
+    qApp->installEventFilter(this);
+    connect(m_view->page(), &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        NoteEntry();
+        emit AddressChanged(url.toString());
+    });
+    connect(m_view->page(), &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                if (status != QWebEnginePage::NormalTerminationStatus && Attended())
+                    TErrorScreen::Show(m_owner, CrashedPage(), m_view->url().toString());
+            });
     connect(m_view->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
             m_httpStatus = 0;
             m_error.clear();
             m_stopped = false;
+            TErrorScreen::Hide(m_owner);
             break;
         case QWebEngineLoadingInfo::LoadStoppedStatus:
             m_stopped = true;
@@ -114,8 +159,15 @@ TWebEngine::TWebEngine(QWidget *owner) : TBrowserEngine(owner), m_view(new QWebE
             if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
                 m_httpStatus = info.errorCode();
             m_error = info.errorString();
+            if (Attended()) {
+                const TLoadProblem problem = ProblemOfLoad(info.errorDomain(), info.errorCode());
+                if (!problem.Title.isEmpty())
+                    TErrorScreen::Show(m_owner, problem, info.url().toString());
+            }
+            NoteEntry();
             break;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
+            NoteEntry();
             break;
         }
     });
@@ -140,8 +192,59 @@ QWidget *TWebEngine::View()
     return m_view;
 }
 
+TPhonePage *TWebEngine::Page() const
+{
+    return qobject_cast<TPhonePage *>(m_view->page());
+}
+
+bool TWebEngine::Attended() const
+{
+    const TPhonePage *page = Page();
+    return page && !page->Unattended();
+}
+
+bool TWebEngine::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && (widget == m_view || m_view->isAncestorOf(widget)))
+            PupilInput();
+        break;
+    default:
+        break;
+    }
+    return TBrowserEngine::eventFilter(watched, event);
+}
+
+void TWebEngine::PupilInput()
+{
+    m_pupilNavigates = true;
+    if (TPhonePage *page = Page())
+        page->NotePupilInput();
+}
+
+void TWebEngine::NoteEntry()
+{
+    const QWebEngineHistoryItem item = m_view->history()->currentItem();
+    if (!item.isValid())
+        return;
+    const QString key = EntryKey(item);
+    if (m_entries.contains(key))
+        return;
+    m_entries.append(key);
+    if (!m_pupilNavigates)
+        m_pageMadeEntries.append(key);
+    m_pupilNavigates = false;
+    for (QStringList *list : {&m_entries, &m_pageMadeEntries})
+        while (list->size() > RememberedEntries)
+            list->removeFirst();
+}
+
 void TWebEngine::Navigate(const QString &url)
 {
+    PupilInput();
     if (url.isEmpty()) {
         m_view->load(QUrl(QStringLiteral("about:blank")));
         return;
@@ -163,14 +266,22 @@ void TWebEngine::Navigate(const QString &url)
 
 bool TWebEngine::GoBack()
 {
-    if (!m_view->history()->canGoBack())
+    // Back past the entries the page made itself, to one the pupil came by;
+    // none left: no earlier page.
+    QWebEngineHistory *history = m_view->history();
+    int back = history->currentItemIndex() - 1;
+    while (back >= 0 && m_pageMadeEntries.contains(EntryKey(history->itemAt(back))))
+        --back;
+    if (back < 0)
         return false;
-    m_view->back();
+    PupilInput();
+    history->goToItem(history->itemAt(back));
     return true;
 }
 
 bool TWebEngine::GoForward()
 {
+    PupilInput();
     if (!m_view->history()->canGoForward())
         return false;
     m_view->forward();
@@ -258,4 +369,15 @@ void TWebEngine::ClickMember(const QString &name)
 {
     RunScript(QStringLiteral("(function (name) {") + PageScript(u"findmember")
               + QStringLiteral("var e = kurivoFind(name); if (e) e.click(); })(%1);").arg(Literal(name)));
+}
+
+void TWebEngine::SetSubmitInPlace(bool allowed)
+{
+    const auto *phonePage = qobject_cast<const TPhonePage *>(m_view->page());
+    if (!phonePage || !phonePage->Unattended())
+        return;
+    // Read by the submit listener of submitinplace.js, which every snapshot installs.
+    RunScript(QStringLiteral("(function (mark, ordinary) { var h = window[Symbol.for(mark)]; if (h) h.ordinary = ordinary; })"
+                             "(%1, %2);")
+                  .arg(Literal(phonePage->AnswerMark()), allowed ? QStringLiteral("false") : QStringLiteral("true")));
 }

@@ -4,8 +4,12 @@
 // written to disk.
 #include "browserengine.h"
 
+#include <QStringList>
+
+class QWebEngineHistoryItem;
 class QWebEngineProfile;
 class QWebEngineView;
+class TPhonePage;
 
 class TWebEngine : public TBrowserEngine
 {
@@ -23,10 +27,20 @@ public:
     TDocumentSnapshot Document() const override;
     void SetFormElement(int index, const QString &value) override;
     void ClickMember(const QString &name) override;
+    void SetSubmitInPlace(bool allowed) override;
 
     static QWebEngineProfile *SharedProfile();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    TPhonePage *Page() const;
+    bool Attended() const;
+    void PupilInput();
+    // Each history entry made without the pupil's doing (a script's
+    // pushState, a redirect) is remembered, so that ← passes over them.
+    void NoteEntry();
     void LoadFinished(bool ok);
     void AnswerShown(const QString &outcome);
     void RunScript(const QString &script);
@@ -39,4 +53,7 @@ private:
     QString m_error;
     bool m_stopped = false;
     quint64 m_loads = 0;
+    QWidget *m_owner;
+    bool m_pupilNavigates = true;
+    QStringList m_entries, m_pageMadeEntries;
 };

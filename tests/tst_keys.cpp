@@ -63,7 +63,7 @@ class TstKeys : public QObject
     // The server answers the request on its way, if there is one.
     void Answer()
     {
-        if (m_form->Request != TForm1::TWebMailRequest::None)
+        if (m_form->WebMailLink->Request() != TWebMailLink::TRequest::None)
             Receive(QString());
     }
 
@@ -356,7 +356,7 @@ private slots:
         QVERIFY(m_form->ComboBoxMail->currentText().isEmpty());
         Answer();
         QCOMPARE(m_form->SentBox.Count, 1);
-        QCOMPARE(m_form->Request, TForm1::TWebMailRequest::Send);
+        QCOMPARE(m_form->WebMailLink->Request(), TWebMailLink::TRequest::Send);
     }
 
     void backAndForward()

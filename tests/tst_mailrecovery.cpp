@@ -54,7 +54,7 @@ class TstMailRecovery : public QObject
     // Waits until no request is on its way.
     bool Settle()
     {
-        return WaitFor([this] { return m_form->Request == TForm1::TWebMailRequest::None; });
+        return WaitFor([this] { return m_form->WebMailLink->Request() == TWebMailLink::TRequest::None; });
     }
     int StoredFrom(const QString &from, const QString &subject) const
     {
@@ -79,7 +79,7 @@ private slots:
         QVERIFY(m_form);
         m_form->show();
         QVERIFY(Settle());
-        QVERIFY(m_form->InService);
+        QVERIFY(m_form->WebMailLink->InService());
     }
     void cleanup()
     {
@@ -114,12 +114,12 @@ private slots:
         else
             m_server->FailNext(fault, 1000);
         Tick();
-        QVERIFY(!m_form->InService);
+        QVERIFY(!m_form->WebMailLink->InService());
         QVERIFY(m_form->lblSignal->isVisibleTo(m_form.get()));
         QCOMPARE(m_form->RecvBox.Count, 1);
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'|')));
         Tick(); // still away: the page is loaded again, and fails again
-        QVERIFY(!m_form->InService);
+        QVERIFY(!m_form->WebMailLink->InService());
 
         // The pupil writes meanwhile: the mail waits, the pupil is told once.
         m_form->ScreenMode = QStringLiteral("NM");
@@ -129,7 +129,7 @@ private slots:
         m_form->btnMailClick();
         QVERIFY(Settle());
         QCOMPARE(m_form->ScreenMode, u"M"_qs);
-        QCOMPARE(m_form->Unsent.size(), 1);
+        QCOMPARE(m_form->WebMailLink->Waiting().size(), 1);
         QVERIFY(WaitFor([this] { return !m_errors.isEmpty(); }));
         QCOMPARE(m_errors.size(), 1);
         QVERIFY2(m_errors[0].contains(m_form->WebMailURL), qPrintable(m_errors[0]));
@@ -142,8 +142,8 @@ private slots:
         else
             m_server->FailNext(TFault::None, 0);
         Tick();
-        QVERIFY(WaitFor([this] { return m_form->Unsent.isEmpty() && m_form->Request == TForm1::TWebMailRequest::None; }, 20000));
-        QVERIFY(m_form->InService);
+        QVERIFY(WaitFor([this] { return m_form->WebMailLink->Waiting().isEmpty() && m_form->WebMailLink->Request() == TWebMailLink::TRequest::None; }, 20000));
+        QVERIFY(m_form->WebMailLink->InService());
         QVERIFY(!m_form->lblSignal->isVisibleTo(m_form.get()));
         QCOMPARE(StoredFrom(u"PC01"_qs, u"圏外で書いた"_qs), 1);
         QCOMPARE(m_form->SentBox.Count, 1);
@@ -220,7 +220,7 @@ private slots:
         Tick();
         QCOMPARE(m_server->Posts, posts + 1);
         QCOMPARE(m_form->RecvBox.Count, 1);
-        QVERIFY(m_form->InService);
+        QVERIFY(m_form->WebMailLink->InService());
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'|')));
     }
 
@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(m_server->Posts, posts + 1);
         QVERIFY(Settle());
         QCOMPARE(m_form->RecvBox.Count, 1);
-        QVERIFY(m_form->InService);
+        QVERIFY(m_form->WebMailLink->InService());
     }
 
     void sendWhileAnswerLoadsGoesRightAfter()

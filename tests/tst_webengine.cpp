@@ -87,7 +87,7 @@ private:
     {
         auto form = StartPhone(folder, home, SetupTallSkin);
         if (form && !QTest::qWaitFor(
-                        [&] { return form->WebBrowser2->Engine()->Document().Loaded && form->InService; }, 20000))
+                        [&] { return form->WebBrowser2->Engine()->Document().Loaded && form->WebMailLink->InService(); }, 20000))
             form.reset();
         return form;
     }
@@ -99,7 +99,7 @@ private:
         const quint64 before = engine->Document().Serial;
         form.Timer1Timer();
         return QTest::qWaitFor(
-            [&] { return engine->Document().Serial > before && form.Request == TForm1::TWebMailRequest::None; },
+            [&] { return engine->Document().Serial > before && form.WebMailLink->Request() == TWebMailLink::TRequest::None; },
             20000);
     }
 
@@ -149,7 +149,17 @@ private slots:
                                  "lessons/phishing/caught.php", "lessons/privacy/index.php",
                                  "lessons/privacy/posted.php", "lessons/virus/index.php", "lessons/virus/install.php",
                                  "lessons/virus/call.php", "lessons/virus/matome.php", "lessons/chain/index.php",
-                                 "lessons/chain/answer.php", "lessons/chain/matome.php", "lessons/chain/prize.php"})
+                                 "lessons/chain/answer.php", "lessons/chain/matome.php", "lessons/chain/prize.php",
+                                 "lessons/oneclick/stop.php", "lessons/phishing/matome.php", "lessons/privacy/matome.php",
+                                 "lessons/stranger/index.php", "lessons/stranger/chat.php?m=1",
+                                 "lessons/stranger/chat.php?m=4", "lessons/stranger/reply.php",
+                                 "lessons/stranger/matome.php", "lessons/job/index.php", "lessons/job/dm.php",
+                                 "lessons/job/threat.php", "lessons/job/end.php", "lessons/job/matome.php",
+                                 "lessons/parcel/index.php", "lessons/parcel/install.php", "lessons/parcel/login.php",
+                                 "lessons/parcel/caught.php", "lessons/parcel/matome.php", "lessons/game/index.php",
+                                 "lessons/game/stop.php", "lessons/game/code.php", "lessons/game/matome.php",
+                                 "lessons/rumor/index.php", "lessons/rumor/check.php", "lessons/rumor/shared.php",
+                                 "lessons/rumor/kept.php", "lessons/rumor/matome.php"})
             QTest::newRow(page) << QString::fromLatin1(page) << false;
     }
     void lessonPagesFitThePhone()
@@ -288,7 +298,7 @@ private slots:
         QCOMPARE(PageScript(form->WebBrowser2, u"window.kurivoProbe = 'still'"_qs), QVariant(u"still"_qs));
         for (int poll = 0; poll < 2; ++poll) {
             QVERIFY(Poll(*form));
-            QVERIFY(form->InService);
+            QVERIFY(form->WebMailLink->InService());
             QVERIFY(form->ComboBoxMail->findText(form->PhoneName) >= 0);
         }
         QCOMPARE(PageScript(form->WebBrowser2, u"window.kurivoProbe || 'new document'"_qs), QVariant(u"still"_qs));

@@ -211,7 +211,7 @@ private slots:
         QVERIFY(!m_form->Timer2->isActive());
         QTest::qWait(10);
         QVERIFY(m_errors.isEmpty()); // a timed poll raises no box
-        QVERIFY(!m_form->InService);
+        QVERIFY(!m_form->WebMailLink->InService());
         QVERIFY(m_form->lblSignal->isVisibleTo(m_form.get()));
         QCOMPARE(m_form->lblSignal->text(), u"圏外"_qs);
 
@@ -231,7 +231,7 @@ private slots:
         // The page is back: the poll goes right after it, and signal returns.
         Answer();
         QCOMPARE(Writes(), PollWrites());
-        QVERIFY(m_form->InService);
+        QVERIFY(m_form->WebMailLink->InService());
         QVERIFY(!m_form->lblSignal->isVisibleTo(m_form.get()));
         Answer(u"PC03#c#d#c#次#c#b#s#"_qs);
         QCOMPARE(m_form->RecvBox.Count, 2);
@@ -251,19 +251,19 @@ private slots:
         m_form->SendWebMail();
         QVERIFY(Writes().isEmpty());
         QCOMPARE(m_form->SentBox.Count, 0);
-        QCOMPARE(m_form->Unsent.size(), 1);
+        QCOMPARE(m_form->WebMailLink->Waiting().size(), 1);
         QVERIFY(m_form->ComboBoxMail->currentText().isEmpty()); // waiting as unsent, not in two places
         // The answer comes: the waiting mail goes at once, recorded with the submit.
         Answer();
         QCOMPARE(Writes(), (QStringList{u"field 0=PC01"_qs, u"field 1=PC02"_qs, u"field 2=件名"_qs,
                                          u"field 3=本文"_qs, u"click MailSend"_qs}));
         QCOMPARE(m_form->SentBox.Count, 1);
-        QCOMPARE(m_form->Request, TForm1::TWebMailRequest::Send);
-        QVERIFY(m_form->Unsent.isEmpty());
+        QCOMPARE(m_form->WebMailLink->Request(), TWebMailLink::TRequest::Send);
+        QVERIFY(m_form->WebMailLink->Waiting().isEmpty());
         // Its answer frees the link; nothing more is submitted by itself.
         Answer();
         QVERIFY(Writes().isEmpty());
-        QCOMPARE(m_form->Request, TForm1::TWebMailRequest::None);
+        QCOMPARE(m_form->WebMailLink->Request(), TWebMailLink::TRequest::None);
         // A poll on that same page empties the fields the send wrote into it.
         m_form->Timer1Timer();
         QCOMPARE(Writes(), PollWrites());
@@ -289,13 +289,13 @@ private slots:
         QVERIFY(Page()->Navigations.isEmpty());
         Answer(u"PC02#c#d#c#遅い#c#b#s#"_qs);
         QCOMPARE(m_form->RecvBox.Count, 1);
-        QVERIFY(m_form->InService);
+        QVERIFY(m_form->WebMailLink->InService());
 
         // No answer in a minute: the link is freed, the page loaded again first.
         m_form->Timer1Timer();
         Writes();
-        m_form->RequestTimeoutTimer();
-        QVERIFY(!m_form->InService);
+        m_form->WebMailLink->TimedOut();
+        QVERIFY(!m_form->WebMailLink->InService());
         m_form->Timer1Timer();
         QCOMPARE(Page()->Navigations, QStringList{WebMailURL});
         QVERIFY(Writes().isEmpty());
@@ -310,13 +310,13 @@ private slots:
         QCOMPARE(m_form->SentBox.Count, 1);
         QCOMPARE(m_form->lblMailSend->text(), u"メール送信中"_qs);
         Page()->FailLoad(u"ERR_CONNECTION_REFUSED"_qs);
-        QCOMPARE(m_form->Unsent.size(), 1);
+        QCOMPARE(m_form->WebMailLink->Waiting().size(), 1);
         QVERIFY(m_form->lblMailSend->text().contains(u"送信待ち"_qs));
         QVERIFY(!m_form->Timer3->isActive());
         // Still away: the pupil's next mail waits behind it.
         Compose(u"PC02"_qs, u"二通目"_qs, u"b"_qs);
         m_form->SendWebMail();
-        QCOMPARE(m_form->Unsent.size(), 2);
+        QCOMPARE(m_form->WebMailLink->Waiting().size(), 2);
         Page()->FailLoad(u"ERR_CONNECTION_REFUSED"_qs); // the reload fails too
         // Back: the reload lands and the mails go one per answer, in order,
         // the first without a second record.
@@ -331,8 +331,8 @@ private slots:
         QCOMPARE(m_form->SentBox.Count, 2);
         QCOMPARE(m_form->SentBox[1].Subject, u"二通目"_qs);
         Answer();
-        QVERIFY(m_form->Unsent.isEmpty());
-        QCOMPARE(m_form->Request, TForm1::TWebMailRequest::None);
+        QVERIFY(m_form->WebMailLink->Waiting().isEmpty());
+        QCOMPARE(m_form->WebMailLink->Request(), TWebMailLink::TRequest::None);
     }
 
     void reloadGivesBackTheLastAnswersState()
@@ -344,7 +344,7 @@ private slots:
         Writes();
         Page()->FailLoad(u"ERR_CONNECTION_REFUSED"_qs);
         m_form->Timer1Timer(); // loads the page again
-        QCOMPARE(m_form->Request, TForm1::TWebMailRequest::Load);
+        QCOMPARE(m_form->WebMailLink->Request(), TWebMailLink::TRequest::Load);
         Answer(); // the fresh page, its hidden field empty
         QCOMPARE(Writes(), (QStringList{u"field 0=PC01"_qs, u"field 1="_qs, u"field 2="_qs, u"field 3="_qs,
                                          u"field 4=t1"_qs, u"click MailSend"_qs}));

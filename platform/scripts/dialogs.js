@@ -3,12 +3,17 @@
 // when the pupil has: the page's script waits, as it would for a dialog,
 // while the program itself goes on. Should the request fail, the page gets
 // the answer of a dismissed dialog. The phone fills in the page's token.
+// Each document marks its requests as its own, so that the phone can end the
+// dialogs of a page that was left while the next one loads.
 (function () {
   var token = '%1';
+  var marks = new Uint32Array(2);
+  window.crypto.getRandomValues(marks);
+  var documentMark = marks[0].toString(36) + marks[1].toString(36);
   function ask(kind, message, value) {
     var x = new XMLHttpRequest();
     x.open('GET', 'kurivo-dialog:' + token + '/' + kind + '?m=' + encodeURIComponent(message)
-                  + '&v=' + encodeURIComponent(value), false);
+                  + '&v=' + encodeURIComponent(value) + '&d=' + documentMark, false);
     x.send();
     return x.status === 200 ? x.responseText : '0';
   }

@@ -85,6 +85,12 @@ final class Lessons
         return $gone > 0;
     }
 
+    /** Whether the teacher barred this PC (address) for the lesson. */
+    public static function barred(Store $db, int $lessonId, string $address): bool
+    {
+        return $db->one('SELECT 1 AS x FROM kurivo_barred WHERE lesson_id = ? AND address = ?', [$lessonId, $address]) !== null;
+    }
+
     /**
      * Inside the transaction that adds or frees a name: the sorted lists kept
      * for the lesson (names()) are no longer its names.

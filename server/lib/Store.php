@@ -61,6 +61,23 @@ final class Store
             $options[PDO::ATTR_PERSISTENT] = 'inode ' . $inode;
         }
         $pdo = new PDO($dsn, $user === '' ? null : $user, $pass === '' ? null : $pass, $options);
+        if (str_starts_with($dsn, 'pgsql:')) {
+            try {
+                return self::prepared($pdo, $dsn, $user, $settings, $options);
+            } catch (PDOException $e) {
+                // A kept connection to a database server that has gone (stopped,
+                // or a standby promoted in its place) fails its first statement;
+                // PDO then sees it broken and connects anew, through the hosts
+                // of the DSN, so that this request is answered, not just the next.
+                $pdo = new PDO($dsn, $user === '' ? null : $user, $pass === '' ? null : $pass, $options);
+            }
+        }
+        return self::prepared($pdo, $dsn, $user, $settings, $options);
+    }
+
+    /** @param array<int, mixed> $options */
+    private static function prepared(PDO $pdo, string $dsn, string $user, Settings $settings, array $options = []): self
+    {
         $inode = str_starts_with($dsn, 'sqlite:') ? @fileinode(substr($dsn, 7)) : false;
         $store = new self($pdo, $dsn . "\n" . $user . "\n" . ($inode === false ? '' : $inode));
         if ($store->driver === 'sqlite') {
@@ -204,6 +221,16 @@ final class Store
         }
     }
 
+    /**
+     * " FOR UPDATE" for a SELECT whose rows another transaction must not
+     * change or take until this one ends (a database server); '' for
+     * SQLite, whose BEGIN IMMEDIATE lets one writer in at a time already.
+     */
+    public function forUpdate(): string
+    {
+        return $this->driver === 'sqlite' ? '' : ' FOR UPDATE';
+    }
+
     /** @param list<mixed> $params */
     public function run(string $sql, array $params = []): \PDOStatement
     {
@@ -264,7 +291,7 @@ final class Store
         try {
             // The newest table and the newest column: a database made by an
             // older version is brought up to date.
-            $this->pdo->query("SELECT 1 FROM kurivo_refused, kurivo_lessons WHERE 1 = 0 AND kurivo_lessons.room = ''"
+            $this->pdo->query("SELECT 1 FROM kurivo_refused, kurivo_sends, kurivo_barred, kurivo_lessons WHERE 1 = 0 AND kurivo_lessons.room = ''"
                 . ' AND kurivo_lessons.names_version = 0');
             return true;
         } catch (PDOException) {
@@ -403,6 +430,22 @@ final class Store
                 created_at BIGINT NOT NULL,
                 PRIMARY KEY (lesson_id, address, name)
             )$tail",
+            // The sends taken by their phone's id: a repeat is not stored again.
+            "CREATE TABLE IF NOT EXISTS kurivo_sends (
+                lesson_id BIGINT NOT NULL,
+                phone $name NOT NULL,
+                send_id VARCHAR(64) NOT NULL,
+                stored INTEGER NOT NULL,
+                created_at BIGINT NOT NULL,
+                PRIMARY KEY (lesson_id, phone, send_id)
+            )$tail",
+            // The PCs the teacher barred for the lesson: their requests change nothing.
+            "CREATE TABLE IF NOT EXISTS kurivo_barred (
+                lesson_id BIGINT NOT NULL,
+                address $name NOT NULL,
+                created_at BIGINT NOT NULL,
+                PRIMARY KEY (lesson_id, address)
+            )$tail",
         ];
         $indexes = [
             // a room's newest lesson, asked for by every poll
@@ -419,6 +462,7 @@ final class Store
         }
         // The probe table last, so that a half-made schema (or one from an
         // older version) is completed next time.
-        return [$tables[0], $tables[1], $tables[2], $tables[4], $tables[3], self::UPGRADE, ...$indexes, $tables[5]];
+        return [$tables[0], $tables[1], $tables[2], $tables[4], $tables[3], $tables[5], self::UPGRADE, ...$indexes,
+            $tables[6], $tables[7]];
     }
 }

@@ -40,7 +40,7 @@ final class Webmail
     }
 
     /**
-     * @param array{from?: string, to?: string, subject?: string, body?: string, ack?: string} $in
+     * @param array{from?: string, to?: string, subject?: string, body?: string, ack?: string, sendid?: string} $in
      * @param string $base the server's address for links in mails, "http://host/path/"
      */
     public function handle(array $in, string $address, int $now, string $base = ''): Answer
@@ -52,22 +52,34 @@ final class Webmail
         $subject = MailText::clean($raw('subject'));
         $body = MailText::clean($raw('body'));
         $ack = (string) ($in['ack'] ?? '');
+        // The phone's id of the mail it sends, the same for every attempt; a
+        // value the phones never make is no id at all.
+        $sendId = (string) ($in['sendid'] ?? '');
+        $sendId = preg_match('/^[0-9A-Za-z-]{1,64}$/D', $sendId) ? $sendId : '';
 
         if ($to === '' && $from !== '' && ($quiet = $this->quietPoll($from, $address, $now)) !== null) {
             return $quiet;
         }
-        return $this->db->transaction(function () use ($from, $to, $subject, $body, $ack, $address, $now, $base): Answer {
+        return $this->db->transaction(function () use ($from, $to, $subject, $body, $ack, $sendId, $address, $now, $base): Answer {
             $this->namesChanged = false; // a retried transaction starts again
             $answer = new Answer();
+            $running = Lessons::running($this->db, $now, $this->settings, $this->room);
+            if ($running !== null && Lessons::barred($this->db, $running, $address)) {
+                // Barred by the teacher: the PC is answered, and nothing of it is kept.
+                $answer->messages[] = 'このパソコンは、先生がこの授業で止めています。先生に知らせてください。';
+                $this->listNames($answer, $running);
+                return $answer;
+            }
             $problem = $from === '' ? ($to !== '' ? '差出人がないため、メールは送っていません。' : null) : $this->senderProblem($from);
-            if ($from === '' || $problem !== null || ($problem = $this->roomsFull($address, $now)) !== null) {
+            if ($from === '' || $problem !== null || ($running === null && ($problem = $this->roomsFull($address, $now)) !== null)) {
                 // Nothing to keep: such a request starts no lesson (a page load, or
                 // one PC knocking at room after room, would leave one behind each time).
                 if ($problem !== null) {
                     $answer->messages[] = $problem;
                 }
-                $lesson = Lessons::running($this->db, $now, $this->settings, $this->room);
-                $answer->names = $lesson === null ? [] : Lessons::names($this->db, $lesson);
+                if ($running !== null) {
+                    $this->listNames($answer, $running);
+                }
                 return $answer;
             }
             $lesson = Lessons::current($this->db, $now, $this->settings, $this->room);
@@ -78,7 +90,7 @@ final class Webmail
                 $this->noticeOfRefusedName($answer, $lesson, $from, $address, $why, $forGood, $now);
             } else {
                 Lessons::keepAlive($this->db, $lesson, $now);
-                $this->serve($answer, $lesson, $from, $to, $subject, $body, $ack, $now, $base);
+                $this->serve($answer, $lesson, $from, $to, $subject, $body, $ack, $now, $base, $sendId);
             }
 
             $this->listNames($answer, $lesson);
@@ -95,8 +107,9 @@ final class Webmail
     {
         return $this->db->transaction(function () use ($reason, $ack, $address, $now): Answer {
             $this->namesChanged = false;
-            $lesson = Lessons::current($this->db, $now, $this->settings, $this->room);
-            $held = $this->settings->bool('bind_sender')
+            // Only a running lesson: a request that cannot be read starts none.
+            $lesson = Lessons::running($this->db, $now, $this->settings, $this->room);
+            $held = $lesson !== null && $this->settings->bool('bind_sender')
                 ? $this->db->all('SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ?', [$lesson, $address])
                 : [];
             $answer = new Answer();
@@ -113,7 +126,11 @@ final class Webmail
                     + $notice;
                 $answer->ack = $ack;
             }
-            $this->listNames($answer, $lesson);
+            if ($lesson === null) {
+                $answer->names = [];
+            } else {
+                $this->listNames($answer, $lesson);
+            }
             return $answer;
         });
     }
@@ -188,7 +205,7 @@ final class Webmail
     }
 
     private function serve(Answer $answer, int $lesson, string $from, string $to, string $subject,
-                           string $body, string $ack, int $now, string $base): void
+                           string $body, string $ack, int $now, string $base, string $sendId = ''): void
     {
         if ($ack !== '') {
             $this->acknowledge($lesson, $from, $ack, $now);
@@ -202,16 +219,19 @@ final class Webmail
         )['polls'];
 
         if ($to !== '') {
-            $this->send($answer, $lesson, $from, $to, $subject, $body, $polls, $now, $base);
+            $this->sendOnce($answer, $lesson, $from, $to, $subject, $body, $polls, $now, $base, $sendId);
         }
         SpamReplies::deliverDue($this->db, $lesson, $from, $polls, $now);
         if (Teacher\Pause::holds($this->db, $this->room)) { return; } // the teacher paused all mail: it waits
 
+        // Locked until the answer's list is kept: the teacher's withdrawal of
+        // one of them waits, then sees it listed (or it went first, and the
+        // mail is not here).
         $rows = $this->db->all(
             // A later mail of a teacher's series waits for its time (see SERIES_EARLY_SECONDS).
             'SELECT id, sender, subject, body, created_at FROM kurivo_mails
              WHERE lesson_id = ? AND recipient = ? AND delivered_at IS NULL AND created_at <= ?
-             ORDER BY id LIMIT ' . max(1, $this->settings->int('mails_per_answer')),
+             ORDER BY id LIMIT ' . max(1, $this->settings->int('mails_per_answer')) . $this->db->forUpdate(),
             [$lesson, $from, $now + self::SERIES_EARLY_SECONDS]
         );
         if ($rows === []) {
@@ -259,6 +279,34 @@ final class Webmail
                 $this->db->run('DELETE FROM kurivo_listed WHERE mail_id IN (' . implode(',', array_fill(0, count($ids), '?')) . ')',
                     $ids);
             }
+        }
+    }
+
+    /**
+     * A send whose answer was lost (a cut connection, an answer slower than
+     * the phone waits) comes again with the same id: it is taken once, and the
+     * repeat is answered as the first was. Without an id every send is new.
+     */
+    private function sendOnce(Answer $answer, int $lesson, string $from, string $to, string $subject,
+                              string $body, int $polls, int $now, string $base, string $sendId): void
+    {
+        if ($sendId !== '') {
+            $first = $this->db->one(
+                'SELECT stored FROM kurivo_sends WHERE lesson_id = ? AND phone = ? AND send_id = ?',
+                [$lesson, $from, $sendId]
+            );
+            if ($first !== null) {
+                // A refused first send's returned mail is still listed until acknowledged.
+                $answer->sent = (bool) $first['stored'];
+                return;
+            }
+        }
+        $this->send($answer, $lesson, $from, $to, $subject, $body, $polls, $now, $base);
+        if ($sendId !== '') {
+            $this->db->run(
+                'INSERT INTO kurivo_sends (lesson_id, phone, send_id, stored, created_at) VALUES (?, ?, ?, ?, ?)',
+                [$lesson, $from, $sendId, $answer->sent ? 1 : 0, $now]
+            );
         }
     }
 
@@ -336,7 +384,7 @@ final class Webmail
      *
      * @return array{subject: string, body: string}
      */
-    private static function notice(string $subject, string $why, string $advice, string $to = ''): array
+    public static function notice(string $subject, string $why, string $advice, string $to = ''): array
     {
         $quoted = mb_strlen($subject) > 30 ? mb_substr($subject, 0, 30) . '…' : $subject;
         $lines = ['あなたが送ったメールは、相手に届いていません。', ''];
@@ -379,13 +427,12 @@ final class Webmail
      * Why this PC may not start the room's lesson, or null: it is in the
      * running lessons of max_rooms_per_pc other rooms already (holds a name
      * there, or was refused one), so that one PC cannot open room after room.
-     * Only asked when the room has no running lesson: joining one adds a
-     * room to nobody's list.
+     * Asked only when the room has no running lesson (joining one opens no room).
      */
     private function roomsFull(string $address, int $now): ?string
     {
         $max = $this->settings->int('max_rooms_per_pc');
-        if ($max <= 0 || Lessons::running($this->db, $now, $this->settings, $this->room) !== null) {
+        if ($max <= 0) {
             return null;
         }
         // Two rooms opened by one PC at the same moment are counted one after the other.

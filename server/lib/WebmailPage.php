@@ -11,7 +11,9 @@ namespace Kurivo;
  * its labels stand after the last record.
  *
  * Form elements by position: 0 sender, 1 recipient, 2 subject, 3 body,
- * 4 the acknowledgement of this answer, then the send button "MailSend".
+ * 4 the acknowledgement of this answer, 5 "sendid" (empty; a phone that knows
+ * it writes the id of the mail it sends, the same for every attempt), then
+ * the send button "MailSend".
  */
 final class WebmailPage
 {
@@ -74,7 +76,19 @@ final class WebmailPage
             $answer = new Answer();
             $answer->ack = self::token($ack);
             $answer->names = $settings === null ? [] : self::lastNames($settings, $room);
-            $answer->messages[] = 'サーバーでエラーが起きました。先生に知らせてください。';
+            $to = (string) ($in['to'] ?? '');
+            if ($to === '' && $unreadable === null) {
+                $answer->messages[] = 'サーバーでエラーが起きました。先生に知らせてください。';
+            } else {
+                // The phone says "sent" whatever the page says: the mail it
+                // could not keep comes back at once, in this answer only.
+                [$what] = Failure::describe($e);
+                $answer->messages[] = "サーバーでエラーが起きたため（{$what}）、メールは送っていません。先生に知らせてください。";
+                $zone = $settings?->timezone() ?? new \DateTimeZone(date_default_timezone_get());
+                $answer->mails[] = ['sender' => Names::SYSTEM, 'date' => MailText::date(time(), $zone)]
+                    + Webmail::notice(MailText::clean((string) ($in['subject'] ?? '')), "サーバーでエラーが起きました（{$what}）。",
+                        'しばらくしてから、もう一度送ってください。先生に知らせてください。', $to);
+            }
         }
         echo self::render($answer, $room);
     }
@@ -83,7 +97,7 @@ final class WebmailPage
     private static function postFields(): array
     {
         $in = [];
-        foreach (['from', 'to', 'subject', 'body', 'ack'] as $k) {
+        foreach (['from', 'to', 'subject', 'body', 'ack', 'sendid'] as $k) {
             $v = $_POST[$k] ?? '';
             $in[$k] = is_string($v) ? $v : '';
         }
@@ -257,6 +271,7 @@ final class WebmailPage
             . '<label>件名 <input type="text" name="subject" value=""></label>'
             . '<label>本文 <textarea name="body" rows="3"></textarea></label>'
             . '<input type="hidden" name="ack" value="' . $h($answer->ack) . '">'
+            . '<input type="hidden" name="sendid" value="">'
             . '<button type="submit" id="MailSend" name="MailSend" value="1">送信</button>'
             . '</form>'
             // After the form and hidden, so that no text of it reaches the answer's text: a phone

@@ -64,6 +64,22 @@ systemd-analyze security --offline=yes --threshold=30 "$unit" | tail -n 1
 systemd-analyze security --offline=yes --threshold=30 "$unit" >/dev/null ||
   { echo "FAIL: the unit's exposure is above 3.0"; exit 1; }
 
+step "the source package: dpkg-source -b and lintian"
+srcpkg=$work/source
+version=$(dpkg-deb -f "$server_deb" Version)
+mkdir -p "$srcpkg/kurivo-$version"
+(cd "$src" && git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
+   [ -e "$f" ] && printf '%s\0' "$f"; done | tar -c --null -T - | tar -x -C "$srcpkg/kurivo-$version")
+cp "$work"/packages/src/kurivo-*/debian/changelog "$srcpkg/kurivo-$version/debian/changelog"
+(cd "$srcpkg" && dpkg-source -b "kurivo-$version" >"$srcpkg/dpkg-source.log" 2>&1) ||
+  { cat "$srcpkg/dpkg-source.log"; echo "FAIL: dpkg-source -b"; exit 1; }
+if tar -tf "$srcpkg"/kurivo_*.tar.* | grep -q '\.min\.js$'; then
+  echo "FAIL: the source package carries minified JavaScript"; exit 1
+fi
+lint=$(lintian "$srcpkg"/kurivo_*.dsc 2>&1) || true
+echo "$lint" | sed 's/^/  lintian: /'
+if grep -q '^[EW]:' <<<"$lint"; then echo "FAIL: lintian finds errors or warnings in the source package"; exit 1; fi
+
 # The server as a school may have it: an older build, the one that shipped
 # its settings as a conffile (the commit before they moved), and a newer one
 # with other defaults. Only the server package (arch all) is built: -A.
@@ -100,7 +116,7 @@ step "a fresh Debian 12 root with the phone package and the older server, instal
 root=$(realpath -m "$work/root")
 mmdebstrap --quiet --mode=root --variant=apt \
   --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
-  --include="$phone_deb" --include="$older_deb" --include=xvfb,xauth,xdotool,x11-apps,systemd,systemd-sysv \
+  --include="$phone_deb" --include="$older_deb" --include=xvfb,xauth,xdotool,x11-apps,systemd,systemd-sysv,im-config,fcitx5-config-qt,libjs-chart.js \
   --include="$(dpkg-deb -f "$phone_deb" Recommends | tr -d ' '),dbus-x11" \
   bookworm "$root" \
   "deb $mirror bookworm main" "deb $mirror bookworm-updates main" "deb $security bookworm-security main"
@@ -193,6 +209,11 @@ for _ in $(seq 100); do
 done
 grep -q MailSend <<<"$answer" || { echo "FAIL: no webmail page on port $port"; cat "$work/server.log"; exit 1; }
 echo "server answers on port $port"
+# The teacher's chart library is Debian's, served through the package's link.
+chart=$( (exec 3<>"/dev/tcp/127.0.0.1/$port" &&
+          printf 'GET /assets/vendor/chart.umd.min.js HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3 && head -c 400 <&3) 2>/dev/null || true)
+grep -q '200 OK' <<<"$chart" && grep -q 'Chart.js v3' <<<"$chart" ||
+  { echo "FAIL: the chart library is not served: $chart"; exit 1; }
 
 # Each phone is a PC of its own on the class network: a network namespace
 # with a link to the server's, so that the server tells the PCs apart by
@@ -345,6 +366,8 @@ upgrade() { # deb: installed as ssh or unattended-upgrades would, with no termin
 step "the older server: the teacher's password and a changed setting, in its conffile"
 echo "teacher-pass-1" | chroot "$root" kurivo-teacher-password --stdin
 sed -i 's/^lesson_idle_minutes = .*/lesson_idle_minutes = 45/' "$root/etc/kurivo-server/settings.ini"
+# The spam lesson's texts changed too; the chain mail's left as shipped.
+sed -i 's/29,800/19,800/g' "$root/etc/kurivo-server/spam_replies.json"
 grep -q '^teacher_password_hash = "\$' "$root/etc/kurivo-server/settings.ini" || { echo "FAIL: no hash in the old conffile"; exit 1; }
 
 step "upgrade to this build, without a terminal: settings kept, new settings there"
@@ -357,6 +380,11 @@ if chroot "$root" dpkg-query -W -f='${Conffiles}\n' kurivo-server | grep -v obso
   echo "FAIL: settings.ini is still a conffile"; exit 1
 fi
 [ -f "$root/etc/kurivo-server/settings.ini.dpkg-old" ] || { echo "FAIL: the old settings were not kept beside"; exit 1; }
+[ -d "$root/usr/share/kurivo-server/config" ] && [ ! -L "$root/usr/share/kurivo-server/config" ] ||
+  { echo "FAIL: the defaults' folder is still the link to /etc"; exit 1; }
+[ "$(setting spam_replies)" = /etc/kurivo-server/spam_replies.json ] &&
+  grep -q 19,800 "$root/etc/kurivo-server/spam_replies.json" && [ ! -e "$root/etc/kurivo-server/scenarios.json" ] ||
+  { echo "FAIL: the changed spam texts are not in use, or the unchanged scenarios stayed: $(setting spam_replies)"; exit 1; }
 
 step "the phone package: url.txt from a preseeded answer, changed with dpkg-reconfigure"
 [ ! -e "$root/etc/kurivo/url.txt" ] || { echo "FAIL: url.txt written with no answer"; exit 1; }
@@ -451,6 +479,22 @@ else
   grep -q '教室サーバーを起動しました.*systemctl stop kurivo-server' <<<"$journal" ||
     { echo "FAIL: no Japanese start line naming systemctl in the journal"; exit 1; }
   if grep -q 'Accepted\|GET /\|Ctrl+C' <<<"$journal"; then echo "FAIL: request lines or Ctrl+C in the journal"; exit 1; fi
+
+  # The guide's roll-out script on a PC without the phone package, its ssh
+  # and scp reaching into the container (its packages are all there already:
+  # the container has no network).
+  in_box apt-get purge -y -q kurivo >/dev/null
+  fake=$work/fake-ssh
+  mkdir -p "$fake"
+  printf '#!/bin/sh\n# scp -q -o BatchMode=yes FILE root@PC:PATH\ncp "$4" "%s/${5#*:}"\n' "$root" >"$fake/scp"
+  printf '#!/bin/sh\n# ssh -n -o BatchMode=yes root@PC COMMAND\nexec nsenter -t %s -a sh -c "$5"\n' "$leader" >"$fake/ssh"
+  chmod +x "$fake/scp" "$fake/ssh"
+  printf '# address name\n10.13.5.5 ROOM-PC07\n' >"$work/pcs.txt"
+  PATH=$fake:$PATH sh "$src/docs/roll-out.sh" "$phone_deb" 10.13.0.1:8080 "$work/pcs.txt" 2-1 ||
+    { echo "FAIL: the roll-out script"; exit 1; }
+  grep -qx 'http://10.13.0.1:8080/index.php?room=2-1' "$root/etc/kurivo/url.txt" &&
+    [ "$(in_box hostname)" = ROOM-PC07 ] && grep -q "^127.0.1.1[[:space:]]ROOM-PC07$" "$root/etc/hosts" ||
+    { echo "FAIL: after the roll-out: $(cat "$root/etc/kurivo/url.txt"), $(in_box hostname), $(grep 127.0.1.1 "$root/etc/hosts")"; exit 1; }
   stop_box
 fi
 trap - EXIT

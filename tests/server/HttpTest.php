@@ -41,7 +41,7 @@ final class HttpTest extends TestCase
             $elements[] = $e->nodeName . ':' . $e->getAttribute('type') . ':' . $e->getAttribute('name') . ':' . $e->getAttribute('value') . $e->textContent;
         }
         $this->assertSame(['input:text:from:', 'input:text:to:', 'input:text:subject:', 'textarea::body:',
-            'input:hidden:ack:', 'button:submit:MailSend:1送信'], $elements);
+            'input:hidden:ack:', 'input:hidden:sendid:', 'button:submit:MailSend:1送信'], $elements);
         $this->assertSame('MailSend', $xp->query('//button')->item(0)->getAttribute('id'));
         $first = $xp->query('//body')->item(0)->firstChild;
         $this->assertSame(['span', '#WebMailNameEnd#'], [$first->nodeName, $first->textContent]);

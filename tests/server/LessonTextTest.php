@@ -1,6 +1,7 @@
 <?php
 declare(strict_types=1);
 
+use Kurivo\Furigana;
 use Kurivo\SpamReplies;
 use Kurivo\Teacher\Scenarios;
 use Kurivo\Tests\Fixture;
@@ -82,6 +83,9 @@ final class LessonTextTest extends TestCase
         }
         foreach (Scenarios::load(self::CONFIG . '/scenarios.json')->list as $s) {
             $rows['scenario ' . $s['id']] = [$s['subject'], $s['body']];
+            foreach ($s['follow_ups'] as $i => $f) {
+                $rows['scenario ' . $s['id'] . ', later mail ' . ($i + 1)] = [$f['subject'], $f['body']];
+            }
         }
         return $rows;
     }
@@ -177,16 +181,137 @@ final class LessonTextTest extends TestCase
         $this->assertSame([$fee, [$fee]], $this->memberPage('127.0.0.5'), 'before any lesson, the registration fee');
         $poll('127.0.0.5', ['to' => SpamReplies::SENDER, 'subject' => '登録', 'body' => '登録します']);
         $this->assertSame($fee, $this->memberPage('127.0.0.5')[0], 'registered, no reply yet');
+        $summary = fn (string $ip): array => self::figures($this->server->request('lessons/spam/matome.php', null, $ip)['body']);
+        $this->assertSame([], $summary('127.0.0.5'), 'no bill has come yet: the summary names none');
+        $received = [];
         foreach ($bills as $i => $due) {
             $poll('127.0.0.5');
             [$shown, $all] = $this->memberPage('127.0.0.5');
             $this->assertSame($due, $shown, 'after reply ' . ($i + 1));
             $this->assertSame([], array_diff($all, [$due, $fee, $due - $fee]), 'after reply ' . ($i + 1));
+            // The summary quotes the bills this phone has had so far, in turn.
+            if (isset($replies[$i]['amount'])) {
+                $received[] = $replies[$i]['amount'];
+            }
+            $this->assertSame($received, $summary('127.0.0.5'), 'the summary after reply ' . ($i + 1));
         }
+        $this->assertSame([], $summary('127.0.0.6'), 'another PC was sent no bill');
         $this->assertSame($fee, $this->memberPage('127.0.0.6')[0], 'another PC has had no reply');
 
         $summary = $this->server->request('lessons/spam/matome.php', null, '127.0.0.5');
         $this->assertSame(200, $summary['status']);
         $this->assertSame(array_values(array_unique($bills)), self::figures($summary['body']));
+    }
+    /** @return array<string, array{string, ?array{string, string}}> */
+    public static function furiganaLines(): array
+    {
+        $r = static fn (string $k, string $y): string => "<ruby>$k<rp>(</rp><rt>$y</rt><rp>)</rp></ruby>";
+        return [
+            'kanji and its kana' => ['送[おく]る', ['送る', $r('送', 'おく') . 'る']],
+            'two kanji runs' => ['申[もう]し込[こ]み', ['申し込み', $r('申', 'もう') . 'し' . $r('込', 'こ') . 'み']],
+            'a compound' => ['大人[おとな]', ['大人', $r('大人', 'おとな')]],
+            'kana before the kanji' => ['アップ中[ちゅう]', ['アップ中', 'アップ' . $r('中', 'ちゅう')]],
+            'a counter' => ['~人[にん]', ['人', $r('人', 'にん')]],
+            'a comment' => ['# 人[ひと]', null],
+            'no reading' => ['人', null],
+            'a reading not closed' => ['人[ひと', null],
+        ];
+    }
+
+    /** @dataProvider furiganaLines */
+    public function testAFuriganaLineIsAWordWithItsReadings(string $line, ?array $entry): void
+    {
+        $this->assertSame($entry, Furigana::entry($line));
+    }
+
+    public function testEveryLineOfTheShippedFuriganaListIsAWord(): void
+    {
+        foreach (file(Furigana::file(), FILE_IGNORE_NEW_LINES) as $n => $line) {
+            if (trim($line) !== '' && !str_starts_with($line, '#')) {
+                $this->assertNotNull(Furigana::entry($line), 'line ' . ($n + 1) . ": $line");
+            }
+        }
+    }
+
+    public function testRubyGoesOnTheTextOnlyAndCountersAfterDigits(): void
+    {
+        $out = Furigana::ruby('<p title="大人">5人のうちの人、大人</p><title>大人</title><textarea>大人</textarea>'
+            . '<select><option>大人</option></select><script>var s = "大人";</script><!-- 大人 -->');
+        $this->assertSame('<p title="大人">5<ruby>人<rp>(</rp><rt>にん</rt><rp>)</rp></ruby>のうちの'
+            . '<ruby>人<rp>(</rp><rt>ひと</rt><rp>)</rp></ruby>、<ruby>大人<rp>(</rp><rt>おとな</rt><rp>)</rp></ruby></p>'
+            . '<title>大人</title><textarea>大人</textarea><select><option>大人</option></select>'
+            . '<script>var s = "大人";</script><!-- 大人 -->', $out);
+    }
+
+    /**
+     * Every state of every lesson page: the forms' answers as the pages
+     * offer them, each page's address without them.
+     *
+     * @return list<array{string, string, ?array<string, string>}>
+     */
+    private static function everyPage(): array
+    {
+        $public = dirname(__DIR__, 2) . '/server/public';
+        $pages = [['GET', 'index.php', null]];
+        foreach (glob($public . '/lessons/*/*.php') as $file) {
+            $pages[] = ['GET', substr($file, strlen($public) + 1), null];
+        }
+        foreach ([1, 2, 3, 4] as $m) {
+            $pages[] = ['GET', "lessons/stranger/chat.php?m=$m", null];
+        }
+        $pages[] = ['GET', 'lessons/oneclick/stop.php?c=contact', null];
+        foreach ([[1, 'reply'], [2, 'adult'], [3, 'photo'], [3, 'refuse'], [4, 'meet'], [1, 'block']] as [$m, $c]) {
+            $pages[] = ['POST', 'lessons/stranger/reply.php', ['m' => (string) $m, 'c' => $c]];
+        }
+        foreach (['leave', 'help', 'obey'] as $c) {
+            $pages[] = ['POST', 'lessons/job/end.php', ['c' => $c]];
+        }
+        foreach ([
+            ['lessons/job/threat.php', ['c' => 'id']], ['lessons/parcel/install.php', ['allow' => '1']],
+            ['lessons/parcel/install.php', ['allow' => '0']], ['lessons/parcel/caught.php', ['tel' => '090', 'pw' => 'x']],
+            ['lessons/parcel/caught.php', ['tel' => '', 'pw' => '']], ['lessons/game/index.php', ['n' => '10', 'spent' => '0', 'pulls' => '0']],
+            ['lessons/game/stop.php', ['spent' => '3000', 'pulls' => '10']], ['lessons/game/code.php', ['c' => 'send', 'code' => '1']],
+            ['lessons/game/code.php', ['c' => 'refuse']], ['lessons/game/code.php', ['c' => 'adult']],
+            ['lessons/rumor/shared.php', []], ['lessons/rumor/kept.php', []],
+            ['lessons/phishing/caught.php', ['id' => 'a', 'pw' => 'b']], ['lessons/phishing/caught.php', ['id' => '', 'pw' => '']],
+            ['lessons/privacy/posted.php', ['real' => '名前', 'nick' => 'y']], ['lessons/privacy/posted.php', []],
+            ['lessons/chain/answer.php', ['forward' => '1']], ['lessons/chain/answer.php', ['forward' => '0']],
+            ['lessons/chain/prize.php', ['x' => '1']],
+        ] as [$page, $form]) {
+            $pages[] = ['POST', $page, $form];
+        }
+        return $pages;
+    }
+
+    /**
+     * With the room's ふりがな on, every kanji of every page is under ruby with
+     * a reading (a word missing from the list is named); with it off, none is.
+     */
+    public function testFuriganaCoversEveryKanjiOfEveryLessonPage(): void
+    {
+        $this->fx = new Fixture();
+        $this->server = new TestServer($this->fx->settingsFile);
+        $db = \Kurivo\Store::open($this->fx->settings());
+        \Kurivo\Teacher\Schema::ensure($db);
+        $kanji = '/[' . Furigana::KANJI . ']+/u';
+        $missing = [];
+        foreach ([true, false] as $on) {
+            Furigana::set($db, \Kurivo\Room::default(), $on);
+            foreach (self::everyPage() as [$method, $page, $form]) {
+                $body = $this->server->request($page, $method === 'POST' ? $form : null)['body'];
+                if (!$on) {
+                    $this->assertStringNotContainsString('<ruby>', $body, "$method $page without furigana");
+                    continue;
+                }
+                $this->assertDoesNotMatchRegularExpression('~<rt></rt>~', $body, $page);
+                $text = preg_replace('~<ruby>.*?</ruby>|<title>.*?</title>|<script.*?</script>|<[^>]*>~su', '', $body);
+                if (preg_match_all($kanji, (string) $text, $m)) {
+                    foreach ($m[0] as $word) {
+                        $missing[$word] = "$method $page";
+                    }
+                }
+            }
+        }
+        $this->assertSame([], $missing, 'kanji without a reading (add the word to config/furigana.txt)');
     }
 }

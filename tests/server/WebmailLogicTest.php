@@ -227,4 +227,47 @@ final class WebmailLogicTest extends TestCase
         $this->assertSame([], $a->mails);
         $this->assertSame(['PC1'], $a->names);
     }
+    /**
+     * A send whose answer was lost comes again with the same id: stored once,
+     * answered as the first. Another id, another phone, or no id: a new mail.
+     */
+    public function testSendIdStoresARepeatOnce(): void
+    {
+        $w = $this->webmail();
+        self::poll($w, 'PC2');
+        $count = fn (): int => (int) $this->db->one('SELECT COUNT(*) AS n FROM kurivo_mails WHERE subject = ?', ['once'])['n'];
+        $mail = ['from' => 'PC1', 'to' => 'PC2', 'subject' => 'once', 'body' => 'b', 'sendid' => 'a1b2-c3'];
+        $first = $w->handle($mail, '10.0.0.1', self::T0);
+        $repeat = $w->handle($mail, '10.0.0.1', self::T0 + 61);
+        $this->assertTrue($first->sent);
+        $this->assertTrue($repeat->sent);
+        $this->assertSame($first->messages, $repeat->messages);
+        $this->assertSame(1, $count());
+        $this->assertSame(['once'], self::subjects(self::poll($w, 'PC2')));
+
+        $w->handle(['sendid' => 'other'] + $mail, '10.0.0.1', self::T0 + 62);
+        $this->assertSame(2, $count());
+        $w->handle(['from' => 'PC2', 'to' => 'PC1'] + $mail, '10.0.0.2', self::T0 + 63);
+        $this->assertSame(1, (int) $this->db->one('SELECT COUNT(*) AS n FROM kurivo_mails WHERE sender = ?', ['PC2'])['n']);
+        unset($mail['sendid']);
+        $w->handle($mail, '10.0.0.1', self::T0 + 64);
+        $w->handle($mail, '10.0.0.1', self::T0 + 65);
+        $this->assertSame(5, $count()); // a phone that sends no id is served as before
+        $w->handle(['sendid' => str_repeat('x', 65)] + $mail, '10.0.0.1', self::T0 + 66);
+        $w->handle(['sendid' => str_repeat('x', 65)] + $mail, '10.0.0.1', self::T0 + 67);
+        $this->assertSame(7, $count()); // a value the phones never make is no id
+    }
+
+    /** A refused first send is refused once: its repeat neither stores it nor returns a second notice. */
+    public function testRepeatOfARefusedSendIsNotStoredEither(): void
+    {
+        $w = $this->webmail();
+        $mail = ['from' => 'PC1', 'to' => 'NOBODY', 'subject' => 'lost', 'body' => 'b', 'sendid' => 'r1'];
+        $first = $w->handle($mail, '10.0.0.1', self::T0);
+        $this->assertFalse($first->sent);
+        $returned = (int) $this->db->one('SELECT COUNT(*) AS n FROM kurivo_mails')['n'];
+        $repeat = $w->handle($mail, '10.0.0.1', self::T0 + 61);
+        $this->assertFalse($repeat->sent);
+        $this->assertSame($returned, (int) $this->db->one('SELECT COUNT(*) AS n FROM kurivo_mails')['n']);
+    }
 }

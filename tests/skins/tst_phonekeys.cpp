@@ -74,8 +74,11 @@ private slots:
         QTest::addColumn<QString>("skin");
         QTest::addColumn<QString>("key");
         for (const char *skin : {"tall", "compact"})
-            for (const char *key : {"btnUp", "btnCenter", "btnDown", "btnLeft", "btnRight", "btnMail", "btnNet", "btnEnd"})
+            for (const char *key : {"btnUp", "btnCenter", "btnDown", "btnLeft", "btnRight", "btnMail", "btnNet", "btnEnd",
+                                    "btnCall"})
                 QTest::addRow("%s %s", skin, key) << QString::fromLatin1(skin) << QString::fromLatin1(key);
+        for (const char *key : {"btn1", "btn5", "btn9", "btnStar", "btn0", "btnSharp"})
+            QTest::addRow("tall %s", key) << u"tall"_qs << QString::fromLatin1(key);
     }
     void keys()
     {

@@ -248,8 +248,14 @@ void tst_SkinPictures::formKeys()
         QVERIFY2(k.radius * 2 <= qMin(k.rect.width(), k.rect.height()), qPrintable(k.name));
     }
     names.sort();
-    QCOMPARE(names, (QStringList{u"btnCenter"_qs, u"btnDown"_qs, u"btnEnd"_qs, u"btnLeft"_qs, u"btnMail"_qs,
-                                 u"btnNet"_qs, u"btnRight"_qs, u"btnUp"_qs}));
+    QStringList expected{u"btnCall"_qs, u"btnCenter"_qs, u"btnDown"_qs, u"btnEnd"_qs, u"btnLeft"_qs,
+                         u"btnMail"_qs, u"btnNet"_qs, u"btnRight"_qs, u"btnUp"_qs};
+    // the folding phone has the number pad
+    if (skin == u"tall")
+        expected << u"btn0"_qs << u"btn1"_qs << u"btn2"_qs << u"btn3"_qs << u"btn4"_qs << u"btn5"_qs
+                 << u"btn6"_qs << u"btn7"_qs << u"btn8"_qs << u"btn9"_qs << u"btnSharp"_qs << u"btnStar"_qs;
+    expected.sort();
+    QCOMPARE(names, expected);
 }
 
 // The picture for high-density screens: twice the size, the same see-through

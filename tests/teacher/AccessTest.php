@@ -134,18 +134,22 @@ final class AccessTest extends TestCase
             'release' => ['action' => 'release', 'name' => 'PC2'],
             'spam' => ['action' => 'spam', 'name' => 'PC2'],
             'withdraw' => ['action' => 'withdraw', 'mail' => '1'],
+            'bar' => ['action' => 'bar', 'address' => '127.0.0.3'],
         ];
         $cases = [];
         foreach ($actions as $name => $fields) {
             $cases["$name, no token"] = [$fields, ''];
             $cases["$name, another session's token"] = [$fields, null];
+            $cases["$name, the page's token cut short"] = [$fields, 'truncated'];
+            $cases["$name, the page's token and more"] = [$fields, 'longer'];
         }
         return $cases;
     }
 
     /**
      * @dataProvider actionsWithoutToken
-     * @param ?string $token '' for none, null for a token of another teacher's session
+     * @param ?string $token '' for none, null for a token of another teacher's session,
+     *                       'truncated' / 'longer' for the page's own token less its last character / with one more
      */
     public function testAnActionWithoutItsCsrfTokenChangesNothing(array $fields, ?string $token): void
     {
@@ -161,6 +165,10 @@ final class AccessTest extends TestCase
             $other = $this->class->client();
             $other->logIn(ClassServer::PASSWORD);
             $token = $other->csrf();
+        } elseif ($token === 'truncated' || $token === 'longer') {
+            $own = $c->csrf();
+            self::assertSame(64, strlen($own));
+            $token = $token === 'truncated' ? substr($own, 0, -1) : $own . '0';
         }
         $fields = array_combine(array_map(static fn ($k) => str_replace('[]', '', $k), array_keys($fields)),
             array_map(static fn ($k, $v) => str_ends_with($k, '[]') ? [$v] : $v, array_keys($fields), $fields));
@@ -193,6 +201,14 @@ final class AccessTest extends TestCase
         $r = $c->request('teacher/index.php', ['action' => 'login', 'csrf' => str_repeat('0', 32), 'password' => ClassServer::PASSWORD]);
         self::assertSame(403, $r['status']);
         self::assertArrayNotHasKey('kurivo_teacher', $c->cookies);
+        // Its own token cut short is no token either.
+        $own = $c->cookies['kurivo_teacher_login'] ?? '';
+        self::assertSame(32, strlen($own));
+        foreach ([substr($own, 0, 16), substr($own, 0, -1), substr($own, 0, 1)] as $cut) {
+            $r = $c->request('teacher/index.php', ['action' => 'login', 'csrf' => $cut, 'password' => ClassServer::PASSWORD]);
+            self::assertSame(403, $r['status'], $cut);
+            self::assertArrayNotHasKey('kurivo_teacher', $c->cookies);
+        }
     }
 
     /** @return array<string, mixed> */

@@ -59,6 +59,45 @@ final class LessonControlTest extends TestCase
         return (new Classroom($this->db, $this->fixture->settings(), Scenarios::fromArray(['scenarios' => []])))->state($now);
     }
 
+    /**
+     * A scenario series: the first mail at once, each later one from its time
+     * on (up to Webmail::SERIES_EARLY_SECONDS early), shown to the teacher as
+     * waiting and not yet on the timeline; a pupil's block stops the later
+     * mails of that phone only.
+     */
+    public function testASeriesSendsItsLaterMailsAtTheirTimeAndABlockStopsThem(): void
+    {
+        $series = Scenarios::fromArray(['scenarios' => [['id' => 'x', 'title' => '知らない人', 'sender' => 'ミカ',
+            'subject' => 'はじめまして', 'body' => '{base}lessons/stranger/chat.php?m=1', 'follow_ups' => [
+                ['after_minutes' => 2, 'subject' => 'ひみつ', 'body' => '{base}lessons/stranger/chat.php?m=2'],
+                ['after_minutes' => 4, 'subject' => '会おう', 'body' => '{base}lessons/stranger/chat.php?m=4'],
+            ]]]]);
+        $t0 = 1000;
+        $this->poll('PC2', $t0);
+        $this->poll('PC3', $t0);
+        Schema::ensure($this->db);
+        $sent = (new Actions($this->db, $this->fixture->settings(), $series, $t0))->sendScenario('x', '', ['*'], 'http://h/');
+        self::assertSame('「知らない人」を2台に送りました。（このあと2通が4分後までに届きます）', $sent);
+        $early = Webmail::SERIES_EARLY_SECONDS;
+        self::assertSame(['はじめまして'], $this->poll('PC2', $t0 + 1));
+        self::assertSame([], $this->poll('PC2', $t0 + 120 - $early - 1), 'not before its time');
+        self::assertSame(['ひみつ'], $this->poll('PC2', $t0 + 120 - $early));
+        self::assertSame([], $this->poll('PC2', $t0 + 121));
+
+        $state = (new Classroom($this->db, $this->fixture->settings(), $series))->state($t0 + 130);
+        $waiting = array_values(array_filter($state['mails'], static fn (array $m): bool => $m['delivered'] === null));
+        self::assertSame([['PC2', '会おう'], ['PC3', 'はじめまして'], ['PC3', 'ひみつ'], ['PC3', '会おう']],
+            array_map(static fn (array $m): array => [$m['recipient'], $m['subject']], $waiting));
+        self::assertSame([], array_filter($state['timeline'], static fn (array $t): bool => str_contains($t['text'], '会おう')),
+            'a mail still to come is not on the timeline');
+
+        // PC2 blocks the sender: its last mail never comes; PC3's series goes on.
+        self::assertSame(1, $this->db->transaction(fn (): int => \Kurivo\Teacher\FollowUps::stopIn(
+            $this->db, $this->fixture->settings(), 'x', \Kurivo\Room::default(), 'addr-PC2')));
+        self::assertSame([], $this->poll('PC2', $t0 + 300));
+        self::assertSame(['はじめまして', 'ひみつ', '会おう'], $this->poll('PC3', $t0 + 300));
+    }
+
     public function testWithoutTheTeachersTablesTheWebmailWorksAsBefore(): void
     {
         $this->poll('PC2', 100);

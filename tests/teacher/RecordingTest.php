@@ -35,6 +35,15 @@ final class RecordingTest extends TestCase
                 'privacy.posted', 'PC3', ['fields' => ['real', 'school', 'tel', 'msg']],
                 ['山田花子', '第三中学校', '090-1234-5678', 'よろしくね']],
             'the fake virus warning\'s app' => ['127.0.0.2', 'lessons/virus/install.php', null, 'virus.install', 'PC2', [], []],
+            'the delivery log-in: lengths only' => ['127.0.0.3', 'lessons/parcel/caught.php',
+                ['tel' => '080-1111-2222', 'pw' => 'Parcel!Pass9'], 'parcel.sent', 'PC3',
+                ['tel_chars' => 13, 'pw_chars' => 12], ['080-1111-2222', 'Parcel!Pass9']],
+            'the card number: its length only' => ['127.0.0.2', 'lessons/game/code.php',
+                ['c' => 'send', 'code' => 'X7Q2-9K4M-1ZP8'], 'game.sent', 'PC2', ['code_chars' => 14], ['X7Q2-9K4M-1ZP8', 'X7Q2']],
+            'the gacha: the sums the form carried' => ['127.0.0.2', 'lessons/game/index.php',
+                ['n' => '10', 'spent' => '600', 'pulls' => '2'], 'game.gacha', 'PC2', ['spent' => 3600, 'pulls' => 12], []],
+            'a block: the later mails stopped' => ['127.0.0.3', 'lessons/stranger/reply.php', ['m' => '2', 'c' => 'block'],
+                'stranger.block', 'PC3', ['message' => 2, 'stopped' => 0], []],
             'the chain mail answer' => ['127.0.0.2', 'lessons/chain/answer.php', ['forward' => '1'], 'chain.answer', 'PC2', ['forward' => true], []],
             'a PC without a phone name yet' => ['127.0.0.9', 'lessons/oneclick/index.php', null, 'oneclick.site', '', [], []],
         ];
@@ -76,7 +85,9 @@ final class RecordingTest extends TestCase
     {
         $this->class = new ClassServer();
         $this->class->poll('PC2', '127.0.0.2');
-        foreach (['lessons/phishing/caught.php', 'lessons/privacy/posted.php', 'lessons/chain/answer.php'] as $path) {
+        foreach (['lessons/phishing/caught.php', 'lessons/privacy/posted.php', 'lessons/chain/answer.php',
+                  'lessons/parcel/caught.php', 'lessons/stranger/reply.php', 'lessons/job/end.php', 'lessons/job/threat.php',
+                  'lessons/rumor/kept.php', 'lessons/rumor/shared.php', 'lessons/game/stop.php'] as $path) {
             self::assertSame(200, $this->class->server->request($path, null, '127.0.0.2')['status']);
         }
         self::assertSame([], $this->class->store()->all('SELECT kind FROM kurivo_events'));

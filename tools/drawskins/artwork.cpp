@@ -354,10 +354,23 @@ QFont fittedFont(const skinform::Key &k, const QString &text, qreal room)
 // The faces of the keys above the end key: each key's own caption from the
 // form, so the picture says what the button says; a key without a caption
 // (up, down) shows its direction.
+// The number pad's keys, in the pad's order: 1 2 3 / 4 5 6 / 7 8 9 / * 0 #.
+const char *const padKeys[12] = {"btn1", "btn2", "btn3", "btn4", "btn5", "btn6",
+                                 "btn7", "btn8", "btn9", "btnStar", "btn0", "btnSharp"};
+
+bool isPadKey(const QString &name)
+{
+    for (const char *k : padKeys)
+        if (name == QLatin1String(k))
+            return true;
+    return false;
+}
+
 void keyFaces(QPainter &p, const SkinLayout &L, const QColor &ink, const QColor &arrowInk)
 {
     for (const skinform::Key &k : L.keys) {
-        if (k.name == QLatin1String("btnEnd"))
+        // the end and call keys and the number pad have faces of their own
+        if (k.name == QLatin1String("btnEnd") || k.name == QLatin1String("btnCall") || isPadKey(k.name))
             continue;
         const QRectF r = area(k.rect);
         if (k.caption.isEmpty()) {
@@ -503,7 +516,7 @@ void paintTall(QPainter &p, bool lit)
         const QRectF mail = area(keyRect(L, "btnMail"));
         const QRectF net = area(keyRect(L, "btnNet"));
         const QRectF end = area(keyRect(L, "btnEnd"));
-        const QRectF call(399 - end.right(), end.top(), end.width(), end.height());
+        const QRectF call = area(keyRect(L, "btnCall"));
         for (const QRectF &r : {mail, net, end, call})
             well(p, roundRect(r.adjusted(-4, -4, 4, 4), 12), QColor(96, 102, 116));
 
@@ -521,23 +534,19 @@ void paintTall(QPainter &p, bool lit)
         }
         const QColor ink(44, 50, 64);
         keyFaces(p, L, ink, QColor(80, 88, 104));
-        // end key, and the call key mirrored across the middle (a picture
-        // only: the phone has no call button)
+        // end key, and the call key across the middle from it
         keyCap(p, end, key(L, "btnEnd").radius, endKey);
         endFace(p, L, QColor(255, 240, 240));
-        keyCap(p, call, key(L, "btnEnd").radius, callKey);
+        keyCap(p, call, key(L, "btnCall").radius, callKey);
         handsetGlyph(p, call.center(), 24, QColor(236, 255, 236));
 
-        // numeric keypad
-        const QString digits[12] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#"};
-        const QString kana[12] = {"あ", "か", "さ", "た", "な", "は", "ま", "や", "ら", "゛゜", "わ", "、。"};
-        const QString latin[12] = {".@", "ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ", "", "", ""};
-        const qreal keyW = 100, keyH = 44, gapX = 10, pitchY = 52, top = 744;
-        const qreal left = 199.5 - (3 * keyW + 2 * gapX) / 2;
+        // numeric keypad, where the form puts its keys: each face names
+        // what the key types, in kana above and in an address below
+        const QString kana[12] = {"あ", "か", "さ", "た", "な", "は", "ま", "や", "ら", "゛゜小", "わ", "、。"};
+        const QString latin[12] = {".@/", "ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ", "a/A", "", "?=&"};
         for (int i = 0; i < 12; ++i) {
-            const int row = i / 3, col = i % 3;
-            const QRectF r(left + col * (keyW + gapX), top + row * pitchY, keyW, keyH);
-            numberKey(p, r, digits[i], kana[i], latin[i], silverKey, ink);
+            const skinform::Key &k = key(L, padKeys[i]);
+            numberKey(p, area(k.rect), k.caption, kana[i], latin[i], silverKey, ink);
         }
         hole(p, QPointF(199.5, 968), 3.2);
     }
@@ -589,8 +598,7 @@ void paintCompact(QPainter &p, bool lit)
     const QRectF mail = area(keyRect(L, "btnMail"));
     const QRectF net = area(keyRect(L, "btnNet"));
     const QRectF end = area(keyRect(L, "btnEnd"));
-    const qreal mid = cross[0].center().x();
-    const QRectF call(2 * mid - end.right(), end.top(), end.width(), end.height());
+    const QRectF call = area(keyRect(L, "btnCall"));
     for (const QRectF &r : {mail, net, end, call})
         well(p, roundRect(r.adjusted(-4, -4, 4, 4), 12), wellFloor);
 
@@ -599,7 +607,7 @@ void paintCompact(QPainter &p, bool lit)
     keyFaces(p, L, QColor(64, 60, 78), QColor(110, 106, 122));
     keyCap(p, end, key(L, "btnEnd").radius, endKey);
     endFace(p, L, QColor(255, 240, 240));
-    keyCap(p, call, key(L, "btnEnd").radius, callKey);
+    keyCap(p, call, key(L, "btnCall").radius, callKey);
     handsetGlyph(p, call.center(), 22, QColor(236, 255, 236));
 
     // microphone
@@ -675,7 +683,12 @@ bool loadLayouts(const QString &skinsDir, QStringList &faults)
         L.statusBar = form.statusBar;
         L.screen = form.screen;
         L.keys = form.keys;
-        for (const char *name : {"btnUp", "btnCenter", "btnDown", "btnLeft", "btnRight", "btnMail", "btnNet", "btnEnd"}) {
+        QVector<const char *> needed{"btnUp", "btnCenter", "btnDown", "btnLeft", "btnRight",
+                                     "btnMail", "btnNet", "btnEnd", "btnCall"};
+        // the folding phone has the number pad
+        if (skin == Skin::Tall)
+            needed += QVector<const char *>(std::begin(padKeys), std::end(padKeys));
+        for (const char *name : needed) {
             bool found = false;
             for (const skinform::Key &k : L.keys)
                 found = found || k.name == QLatin1String(name);

@@ -88,9 +88,11 @@ final class Actions
     public function withdraw(int $mail): string
     {
         return $this->db->transaction(function () use ($mail): string {
+            // The mail's row is locked first: a poll listing it at this moment
+            // either has kept its list (seen below) or waits and finds it gone.
             $row = $this->db->one(
-                'SELECT m.delivered_at, (SELECT COUNT(*) FROM kurivo_listed l WHERE l.mail_id = m.id) AS listed
-                 FROM kurivo_mails m WHERE m.id = ? AND m.lesson_id = ?', [$mail, $this->lessonId()]
+                'SELECT delivered_at FROM kurivo_mails WHERE id = ? AND lesson_id = ?' . $this->db->forUpdate(),
+                [$mail, $this->lessonId()]
             );
             if ($row === null) {
                 throw new Refused('そのメールはこの授業にありません。');
@@ -98,7 +100,7 @@ final class Actions
             if ($row['delivered_at'] !== null) {
                 throw new Refused('そのメールはもう届いています。取り消せません。');
             }
-            if ((int) $row['listed'] > 0) {
+            if ($this->db->one('SELECT 1 AS x FROM kurivo_listed WHERE mail_id = ?', [$mail]) !== null) {
                 throw new Refused('そのメールは携帯に送り出し中で、もう表示されたかもしれません。取り消せません。');
             }
             $this->db->run('DELETE FROM kurivo_mails WHERE id = ? AND delivered_at IS NULL', [$mail]);
@@ -121,6 +123,75 @@ final class Actions
             }
             Lesson::releaseName($this->db, $lesson, $name);
             return "「{$name}」の名前を解放しました。次にこの名前を使ったパソコンのものになります。";
+        });
+    }
+
+    /**
+     * Gives a name to the PC the teacher chooses (one refused under it, as
+     * the class view lists them): whoever held it loses it, the mail waiting
+     * for the name stays with it.
+     */
+    public function giveName(string $name, string $address): string
+    {
+        return $this->db->transaction(function () use ($name, $address): string {
+            $lesson = $this->lessonId();
+            // As a PC claiming a name: one after the other (Webmail::claim).
+            $this->db->lock('names:' . $lesson);
+            if ($address === '' || \Kurivo\Lessons::barred($this->db, $lesson, $address)) {
+                throw new Refused("パソコン {$address} は止めてあります。先に止めるのをやめてください。");
+            }
+            if ($this->db->one('SELECT 1 AS x FROM kurivo_refused WHERE lesson_id = ? AND address = ? AND name = ?',
+                    [$lesson, $address, $name]) === null) {
+                throw new Refused("パソコン {$address} は「{$name}」を使おうとしていません。");
+            }
+            $own = $this->db->one('SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ? AND name <> ?',
+                [$lesson, $address, $name]);
+            if ($own !== null && $this->settings->bool('bind_sender')) {
+                throw new Refused("パソコン {$address} は「{$own['name']}」を使っています。先にその名前を解放してください。");
+            }
+            $this->db->run('DELETE FROM kurivo_phones WHERE lesson_id = ? AND name = ?', [$lesson, $name]);
+            $this->db->run('DELETE FROM kurivo_refused WHERE lesson_id = ? AND address = ? AND name = ?', [$lesson, $address, $name]);
+            $this->db->run(
+                'INSERT INTO kurivo_phones (lesson_id, name, address, polls, first_seen, last_seen) VALUES (?, ?, ?, 0, ?, ?)',
+                [$lesson, $name, $address, $this->now, $this->now]
+            );
+            \Kurivo\Lessons::namesChanged($this->db, $lesson);
+            return "「{$name}」をパソコン {$address} に渡しました。";
+        });
+    }
+
+    /**
+     * Bars a PC (address) for the lesson: it loses its names, and its
+     * requests change nothing (no name, no mail, no step) until the lesson
+     * ends or the teacher lifts it.
+     */
+    public function bar(string $address, bool $on = true): string
+    {
+        return $this->db->transaction(function () use ($address, $on): string {
+            $lesson = $this->lessonId();
+            $this->db->lock('names:' . $lesson);
+            if (!$on) {
+                $this->db->run('DELETE FROM kurivo_barred WHERE lesson_id = ? AND address = ?', [$lesson, $address]);
+                return "パソコン {$address} を止めるのをやめました。";
+            }
+            if ($address === '' || mb_strlen($address) > 64) {
+                throw new Refused('止めるパソコンのアドレスがありません。');
+            }
+            if (!\Kurivo\Lessons::barred($this->db, $lesson, $address)) {
+                $this->db->run('INSERT INTO kurivo_barred (lesson_id, address, created_at) VALUES (?, ?, ?)',
+                    [$lesson, $address, $this->now]);
+            }
+            $names = array_map('strval', $this->db->run('SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ?',
+                [$lesson, $address])->fetchAll(\PDO::FETCH_COLUMN));
+            // Its names are free; the PCs refused under them stay listed, so the
+            // teacher can give the name at once (or the PC takes it at its next poll).
+            $this->db->run('DELETE FROM kurivo_phones WHERE lesson_id = ? AND address = ?', [$lesson, $address]);
+            $this->db->run('DELETE FROM kurivo_refused WHERE lesson_id = ? AND address = ?', [$lesson, $address]);
+            if ($names !== []) {
+                \Kurivo\Lessons::namesChanged($this->db, $lesson);
+            }
+            return "パソコン {$address} をこの授業のあいだ止めました。" . ($names === [] ? ''
+                : '名前「' . implode('」「', $names) . '」は空きました。');
         });
     }
 

@@ -84,6 +84,9 @@ final class Auth
             return ['result' => 'address'];
         }
         return $this->db->transaction(function () use ($password, $hash): array {
+            // One try of an address at a time, whatever the number of workers:
+            // the next reads the count this one leaves.
+            $this->db->lock('login:' . $this->address);
             $wait = $this->wait();
             if ($wait > 0) {
                 // Refused unchecked: guessing on does not get faster by trying more.

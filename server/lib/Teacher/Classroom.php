@@ -71,7 +71,7 @@ final class Classroom
         ];
         if ($lesson === null) {
             return $base + ['lesson' => null, 'phones' => [], 'timeline' => [], 'mails' => [], 'spread' => [], 'summary' => [],
-                            'pupils' => 0, 'refused' => []];
+                            'pupils' => 0, 'refused' => [], 'barred' => []];
         }
         $id = $lesson['id'];
         $phones = $this->db->all(
@@ -218,7 +218,26 @@ final class Classroom
         }
         unset($t);
 
+        // The PCs refused under a name another PC holds (or nobody, yet): the
+        // teacher may give it to one of them, or bar a PC for the lesson.
+        $holders = array_column($phones, 'address', 'name');
+        $refused = [];
+        foreach ($this->db->all('SELECT address, name, created_at FROM kurivo_refused WHERE lesson_id = ? ORDER BY created_at, address',
+                [$id]) as $r) {
+            $holder = $holders[(string) $r['name']] ?? null;
+            if ($holder !== null && (string) $holder === (string) $r['address']) {
+                continue;
+            }
+            $refused[] = ['name' => (string) $r['name'], 'address' => (string) $r['address'],
+                'holder' => $holder === null ? null : (string) $holder, 'time' => MailText::date((int) $r['created_at'], $zone)];
+        }
+        $barred = array_map(static fn (array $b): array => ['address' => (string) $b['address'],
+            'time' => MailText::date((int) $b['created_at'], $zone)],
+            $this->db->all('SELECT address, created_at FROM kurivo_barred WHERE lesson_id = ? ORDER BY created_at', [$id]));
+
         return $base + [
+            'refused' => $refused,
+            'barred' => $barred,
             'lesson' => ['id' => $id, 'started' => MailText::date($lesson['started_at'], $zone), 'started_at' => $lesson['started_at']],
             'phones' => $tiles,
             'timeline' => $timeline,
@@ -226,33 +245,7 @@ final class Classroom
             'spread' => $spread,
             'summary' => $summary,
             'pupils' => count($phones),
-            'refused' => $this->refused($id, $names, $zone),
         ];
-    }
-
-    /**
-     * The PCs refused a name that another PC holds, newest first, with the
-     * PC that holds it: the teacher may give the name to the refused one.
-     *
-     * @param list<string> $names
-     * @return list<array{address: string, name: string, time: string, holder: ?string, taken: bool}>
-     */
-    private function refused(int $lesson, array $names, \DateTimeZone $zone): array
-    {
-        $holders = array_column($this->db->all('SELECT name, address FROM kurivo_phones WHERE lesson_id = ?', [$lesson]),
-            'address', 'name');
-        $out = [];
-        foreach ($this->db->all('SELECT address, name, created_at FROM kurivo_refused WHERE lesson_id = ? ORDER BY created_at DESC',
-            [$lesson]) as $r) {
-            $name = (string) $r['name'];
-            if (isset($holders[$name]) && (string) $holders[$name] === (string) $r['address']) {
-                continue; // the PC has the name now
-            }
-            $out[] = ['address' => (string) $r['address'], 'name' => $name, 'time' => MailText::date((int) $r['created_at'], $zone),
-                      'holder' => isset($holders[$name]) ? (string) $holders[$name] : null,
-                      'taken' => in_array($name, $names, true)];
-        }
-        return $out;
     }
 
     /** Whether the room's lesson pages show ふりがな. */

@@ -47,12 +47,55 @@ final class Http
         } catch (\InvalidArgumentException) {
             self::badRoom($answers);
         }
+        // Whatever fails from here on (the database gone, read-only, unreachable)
+        // is answered with what failed and what to do, never a blank page.
+        set_exception_handler(static fn (\Throwable $e) => self::failed($answers, $e));
         $this->settings = Settings::load();
         $this->db = Store::open($this->settings);
         Schema::ensure($this->db);
         $this->now = time();
         $this->auth = new Auth($this->db, $this->settings, $this->now, (string) ($_SERVER['REMOTE_ADDR'] ?? ''));
         $this->session = $this->auth->session(self::cookie(self::COOKIE));
+    }
+
+    /**
+     * The answer to a failure, in the form the page answers in: a short page
+     * (what failed, what to do), the API's message, or a line of text. The
+     * session cookie stays: once the database is back, the page works again
+     * without a new log-in.
+     */
+    public static function failed(string $answers, \Throwable $e): never
+    {
+        error_log('kurivo teacher: ' . $e);
+        [$what, $todo] = \Kurivo\Failure::describe($e);
+        $again = '直ったら、このページを読みこみ直してください（ログインし直す必要はありません）。';
+        $status = \Kurivo\Failure::status($e);
+        if (headers_sent()) {
+            // Mid-page: the words at least, after what was sent.
+            echo '<p class="bad" role="alert">', self::h($what . $todo), '</p>';
+            exit;
+        }
+        header_remove('Content-Disposition');
+        if ($answers === self::JSON) {
+            self::json($status, ['ok' => false, 'error' => $what . $todo, 'failed' => true]);
+        }
+        http_response_code($status);
+        header('Retry-After: 10');
+        if ($answers === self::TEXT) {
+            header('Content-Type: text/plain; charset=UTF-8');
+            echo $what, "\n", $todo, "\n", $again, "\n";
+            exit;
+        }
+        header('Content-Type: text/html; charset=UTF-8');
+        echo '<!DOCTYPE html><html lang="ja"><head><meta charset="UTF-8">',
+            '<meta name="viewport" content="width=device-width, initial-scale=1">',
+            '<title>', self::h($what), '｜ケータイ教室 先生用ページ</title><link rel="stylesheet" href="teacher.css"></head>',
+            '<body class="gate"><main class="card"><h1>ケータイ教室 先生用ページ</h1>',
+            '<p class="bad" role="alert" id="failure">', self::h($what), '</p>',
+            '<p>', self::h($todo), '</p><p>', self::h($again), '</p>',
+            '<p><a href="', self::h((string) ($_SERVER['REQUEST_URI'] ?? 'index.php')), '">読みこみ直す</a></p>',
+            '</main></body></html>';
+        exit;
     }
 
     /** The 400 answer to a malformed room, in the form the page answers in. */

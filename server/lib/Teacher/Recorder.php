@@ -53,7 +53,7 @@ final class Recorder
             throw new \InvalidArgumentException("unknown step $kind");
         }
         $lesson = Lesson::latest($db, $room);
-        if ($lesson === null) {
+        if ($lesson === null || \Kurivo\Lessons::barred($db, $lesson['id'], $address)) {
             return false;
         }
         $phone = self::phoneOf($db, $lesson['id'], $address);

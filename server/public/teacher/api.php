@@ -40,6 +40,8 @@ try {
         'hold' => $act->hold($field('text'), in_array('*', $to, true) ? [] : $to),
         'release_hold' => $act->releaseHold(),
         'delete_lesson' => $act->deleteLesson((int) $field('lesson')),
+        'give_name' => $act->giveName($field('name'), $field('address')),
+        'bar' => $act->bar($field('address'), $field('on') !== '0'),
         'furigana' => $act->furigana($field('on') === '1'),
         default => throw new Refused('その操作はありません。'),
     };
@@ -47,6 +49,6 @@ try {
 } catch (Refused $e) {
     Http::json(400, ['ok' => false, 'error' => $e->getMessage()]);
 } catch (\Throwable $e) {
-    error_log('kurivo teacher: ' . $e);
-    Http::json(500, ['ok' => false, 'error' => 'サーバーでエラーが起きました：' . $e->getMessage()]);
+    // What failed and what to do, in Japanese; the exception's own text only in the log.
+    Http::failed(Http::JSON, $e);
 }

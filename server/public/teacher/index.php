@@ -92,6 +92,8 @@ if ($http->session === null) {
 }
 
 $csrf = Http::h($http->session['csrf']);
+// Read before anything of the page is sent: a database that fails here still gets its own page.
+$rooms = Lesson::rooms($http->db, $http->now, $http->room);
 $link = static fn (string $url): string => Http::h($http->link($url));
 // An earlier lesson of the room, opened to be read (?lesson=N): nothing on the page acts on it.
 $lessonId = ctype_digit((string) ($_GET['lesson'] ?? '')) ? (string) $_GET['lesson'] : '';
@@ -116,7 +118,7 @@ $tabs = ['class' => 'クラス', 'table' => '進み具合の表', 'timeline' => 
 </header>
 <nav class="rooms" aria-label="教室">
   <span class="hint">教室を切りかえる：</span>
-  <span id="rooms"><?php foreach (Lesson::rooms($http->db, $http->now, $http->room) as $r) {
+  <span id="rooms"><?php foreach ($rooms as $r) {
       $here = $r->id === $http->room->id;
       echo '<a href="', Http::h($r->withQuery('index.php')), '" data-room="', Http::h($r->id), '"',
           $here ? ' class="on" aria-current="page"' : '', '>', Http::h($r->label()), '</a> ';

@@ -134,7 +134,12 @@
         return r.json();
       })
       .then(function (j) {
-        if (!j.ok) { throw new Error(j.error || 'error'); }
+        if (!j.ok) {
+          // The server answered but says what failed (the database, say): nothing shown is known any more.
+          var failed = new Error(j.error || 'サーバーにつながりません');
+          failed.serverText = j.error;
+          throw failed;
+        }
         state = j;
         downSince = null;
         $('down').hidden = true;
@@ -149,9 +154,10 @@
         if (downSince === null) { downSince = new Date(); }
         document.body.classList.add('stale');
         var d = $('down');
-        setText(d, 'サーバーにつながりません（' + timeOf(downSince) + ' から）。携帯のようすは分かりません。つながると自動でもとにもどります。');
+        var what = e && e.serverText ? e.serverText.replace(/。$/, '') : 'サーバーにつながりません';
+        setText(d, what + '（' + timeOf(downSince) + ' から）。携帯のようすは分かりません。なおると自動でもとにもどります。');
         d.hidden = false;
-        setText($('conn'), 'サーバーにつながりません');
+        setText($('conn'), what);
         $('conn').classList.add('bad');
         if (state) { drawTiles(); }
       })
@@ -302,7 +308,7 @@
       setText(c[2], r.holder || '（だれも持っていません）');
       setText(c[3], r.time.slice(11));
       var give = c[4].querySelector('.give'), bar = c[4].querySelector('.bar'), release = c[4].querySelector('.release');
-      setText(give, 'このパソコンに名前を渡す');
+      setText(give, 'この名前をこのパソコンに渡す');
       give.setAttribute('aria-label', '「' + r.name + '」をパソコン ' + r.address + ' に渡す');
       give.hidden = !canGive;
       setText(bar, 'いま使っているパソコンを止める');

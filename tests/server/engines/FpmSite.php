@@ -34,9 +34,11 @@ final class FpmSite
      * @param int $workers PHP-FPM workers (pm.max_children)
      * @param ?string $docroot another web root instead of server/public (the benchmark's,
      *        which links public/'s entries beside a static file)
+     * @param ?string $proxy the address of a load balancer in front (nginx only): the PHP
+     *        page sees the phone's address that it forwards, as the README's school board sets it up
      */
     public function __construct(public readonly string $kind, string $settingsFile, int $port = 0, int $workers = 4,
-                                ?string $docroot = null)
+                                ?string $docroot = null, ?string $proxy = null)
     {
         $server = dirname(__DIR__, 3) . '/server';
         $this->root = sys_get_temp_dir() . '/kurivo-' . $kind . '-' . bin2hex(random_bytes(5));
@@ -92,7 +94,9 @@ final class FpmSite
                 . "http {\n include mime.types;\n default_type application/octet-stream;\n access_log off;\n"
                 . " client_body_temp_path {$this->root}/body;\n fastcgi_temp_path {$this->root}/fastcgi;\n"
                 . " proxy_temp_path {$this->root}/proxy;\n uwsgi_temp_path {$this->root}/uwsgi;\n"
-                . " scgi_temp_path {$this->root}/scgi;\n include site.conf;\n}\n");
+                . " scgi_temp_path {$this->root}/scgi;\n"
+                . ($proxy === null ? '' : " set_real_ip_from $proxy;\n real_ip_header X-Forwarded-For;\n")
+                . " include site.conf;\n}\n");
             $this->spawn([self::NGINX, '-p', $this->root, '-c', $this->root . '/nginx.conf',
                 '-e', $this->root . '/error.log'], 'nginx');
         } else {

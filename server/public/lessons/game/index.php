@@ -32,7 +32,7 @@ L::start('モンスターバトル ガチャ', '../../', 'gacha');
 <h1>★限定ガチャ★</h1>
 <div class="banner">
 <p><b>★5「光の竜王」</b>出現率アップ中！</p>
-<p class="rate">★5 0.5%　★4 14.5%　★3 85%　　のこり 2:59:59</p>
+<p class="rate">★5 0.5%　★4 14.5%　★3 85%<br>終了まで のこり 2:59:59</p>
 </div>
 <?php if ($got !== []): ?>
 <ul class="pulls"><?php foreach ($got as [$name, $rank]): ?><li><?= L::h($name) ?></li><?php endforeach; ?></ul>

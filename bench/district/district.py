@@ -1,0 +1,510 @@
+#!/usr/bin/python3
+"""A district on one class server: ROOMS rooms of PHONES phones, each phone
+polling every 20 s from its own loopback address and sending mail now and
+then, through HAProxy in front of two nginx + PHP-FPM nodes on one database
+(PostgreSQL with a streaming standby, or MariaDB). Every server is started
+here from Debian's packages, on loopback or on sockets in a temporary
+folder, and stopped at the end.
+
+  bench/district/district.py --db pgsql|mysql [--rooms 125] [--phones 40]
+                             [--seconds 120] [--faults] [--check]
+
+--faults kills one web node (SIGKILL) a third into the run and starts it
+again; at two thirds it stops the PostgreSQL primary (immediate, as a crash)
+and promotes the standby. The nodes reach both through one multi-host
+connection string with target_session_attrs=read-write.
+
+Printed: p50/p99/max latency per room and overall, failed requests, the
+longest run of failed polls of any phone, and the mails sent, stored,
+delivered, lost and doubled. --check exits 1 when a mail was lost or
+doubled (for the small CI version; it never judges a time).
+"""
+import argparse
+import asyncio
+import html
+import os
+import random
+import re
+import resource
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import aiohttp
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ENGINES = os.path.join(REPO, "tests", "server", "engines")
+PG_BIN = os.environ.get("PG_BIN", "/usr/lib/postgresql/15/bin")
+ROOT = os.geteuid() == 0
+POLL_SECONDS = 20.0     # as the phone's timer; --poll-seconds shortens it for the CI version
+SEND_EVERY = 6          # a phone sends about once in this many polls
+MAILTEXT = re.compile(r'<span id="mailtext">(.*?)</span>', re.S)
+ACK = re.compile(r'<input type="hidden" name="ack" value="([0-9a-f]*)">')
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def parse(text):
+    """The answer text as the phone cuts it: names, then records."""
+    names_end = text.find("#WebMailNameEnd#")
+    head, mails = (text[:names_end], text[names_end + 16:]) if names_end >= 0 else ("", text[15:])
+    names = [n for n in head.split("#c#")[:-1]]
+    records = []
+    while True:
+        end = mails.find("#s#")
+        if end <= 0:
+            break
+        rec, mails = mails[:end], mails[end + 3:]
+        f = rec.split("#c#", 3)
+        f += [""] * (4 - len(f))
+        records.append({"sender": f[0], "date": f[1], "subject": f[2], "body": f[3]})
+    return names, records
+
+
+class Servers:
+    """Everything started for the run, stopped in reverse order."""
+
+    def __init__(self, db, workers):
+        self.db = db
+        self.workers = workers
+        self.tmp = tempfile.mkdtemp(prefix="kurivo-district-")
+        os.chmod(self.tmp, 0o755)
+        self.procs = {}      # name -> Popen (each in its own process group)
+        self.node_ports = [free_port(), free_port()]
+        self.lb_port = free_port()
+
+    def as_user(self, user):
+        return ["setpriv", f"--reuid={user}", f"--regid={user}", "--init-groups", "--"] if ROOT else []
+
+    def spawn(self, name, cmd, log, **kw):
+        out = open(os.path.join(self.tmp, log), "ab")
+        self.procs[name] = subprocess.Popen(cmd, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                            start_new_session=True, **kw)
+
+    def stop(self, name, sig=signal.SIGTERM, wait=10):
+        p = self.procs.pop(name, None)
+        if p is None:
+            return
+        try:
+            os.killpg(p.pid, sig)
+        except ProcessLookupError:
+            pass
+        try:
+            p.wait(wait)
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            p.wait()
+
+    def wait_for(self, what, ready, seconds=30):
+        until = time.time() + seconds
+        while time.time() < until:
+            if ready():
+                return
+            time.sleep(0.1)
+        logs = ""
+        for f in sorted(os.listdir(self.tmp)):
+            if f.endswith((".log", ".err")):
+                with open(os.path.join(self.tmp, f), errors="replace") as fh:
+                    logs += f"--- {f}\n" + "".join(fh.readlines()[-20:])
+        raise RuntimeError(f"{what} did not start\n{logs}")
+
+    # --- databases -------------------------------------------------------
+    def pg_dir(self, which):
+        return os.path.join(self.tmp, "pg-" + which)
+
+    def start_pg_primary(self):
+        d = self.pg_dir("primary")
+        os.mkdir(d)
+        if ROOT:
+            shutil.chown(d, "postgres", "postgres")
+        subprocess.run(self.as_user("postgres") + [f"{PG_BIN}/initdb", "-D", d + "/data", "-U", "kurivo",
+                       "--auth=trust", "-E", "UTF8", "--locale=C.UTF-8"], check=True, stdout=subprocess.DEVNULL)
+        self.start_pg("primary", ["-c", "wal_level=replica", "-c", "max_wal_senders=4"])
+        self.psql("primary", "CREATE DATABASE kurivo")
+
+    def psql(self, which, sql):
+        return subprocess.run([f"{PG_BIN}/psql", "-h", self.pg_dir(which), "-U", "kurivo", "-d", "postgres", "-qAtc", sql],
+                              check=True, capture_output=True, text=True, timeout=60).stdout.strip()
+
+    def start_pg_standby(self):
+        d = self.pg_dir("standby")
+        os.mkdir(d)
+        if ROOT:
+            shutil.chown(d, "postgres", "postgres")
+        subprocess.run(self.as_user("postgres") + [f"{PG_BIN}/pg_basebackup", "-h", self.pg_dir("primary"),
+                       "-U", "kurivo", "-D", d + "/data", "-R", "-X", "stream", "-c", "fast"], check=True)
+        with open(d + "/data/postgresql.auto.conf", "a") as f:
+            f.write("primary_conninfo = 'host=%s user=kurivo application_name=standby'\n" % self.pg_dir("primary"))
+        self.start_pg("standby", [])
+        # From now on a commit returns only once the standby has it, so a
+        # failover loses no mail that a phone was told about.
+        self.psql("primary", "ALTER SYSTEM SET synchronous_standby_names = 'standby'")
+        self.psql("primary", "SELECT pg_reload_conf()")
+        self.wait_for("synchronous standby", lambda: self.psql(
+            "primary", "SELECT count(*) FROM pg_stat_replication WHERE sync_state = 'sync'") == "1")
+
+    def start_pg(self, which, extra):
+        d = self.pg_dir(which)
+        self.spawn("pg-" + which, self.as_user("postgres") + [
+            f"{PG_BIN}/postgres", "-D", d + "/data", "-k", d, "-c", "listen_addresses=", "-c", "max_connections=300",
+            "-c", "fsync=off", "-c", "full_page_writes=off", "-c", "hot_standby=on"] + extra, f"pg-{which}.log")
+        self.wait_for("postgres " + which, lambda: subprocess.run(
+            [f"{PG_BIN}/pg_isready", "-q", "-h", d, "-U", "kurivo", "-d", "postgres"]).returncode == 0)
+
+    def stop_pg_primary(self):
+        # Immediate: as if the machine had gone, no shutdown checkpoint.
+        self.stop("pg-primary", signal.SIGQUIT)
+
+    def promote_standby(self):
+        self.psql("standby", "SELECT pg_promote(true, 30)")
+
+    def start_mysql(self):
+        d = os.path.join(self.tmp, "mysql")
+        os.makedirs(d + "/tmp")
+        if ROOT:
+            for p in (d, d + "/tmp"):
+                shutil.chown(p, "mysql", "mysql")
+        opts = ["--no-defaults", f"--datadir={d}/data", f"--tmpdir={d}/tmp", f"--socket={d}/mysqld.sock",
+                "--skip-networking", f"--pid-file={d}/mysqld.pid", f"--log-error={d}/server.log",
+                "--innodb-flush-log-at-trx-commit=2", "--innodb-buffer-pool-size=256M", "--max-connections=400"]
+        if ROOT:
+            opts.append("--user=mysql")
+        subprocess.run(["mariadb-install-db"] + opts + ["--auth-root-authentication-method=normal", "--skip-test-db"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.spawn("mysql", ["mariadbd"] + opts, "mysql.out")
+        self.wait_for("mariadbd", lambda: subprocess.run(
+            ["mariadb-admin", "--no-defaults", "-S", d + "/mysqld.sock", "-u", "root", "ping"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0)
+        subprocess.run(["mariadb", "--no-defaults", "-S", d + "/mysqld.sock", "-u", "root", "-e",
+                        "CREATE DATABASE kurivo"], check=True)
+        return d + "/mysqld.sock"
+
+    # --- the class server ------------------------------------------------
+    def settings(self, dsn, user):
+        path = os.path.join(self.tmp, "settings.ini")
+        with open(path, "w") as f:
+            f.write(f'dsn = "{dsn}"\ndb_user = "{user}"\ntimezone = "Asia/Tokyo"\n')
+        os.chmod(path, 0o644)
+        self.settings_file = path
+        return path
+
+    def start_node(self, i):
+        # serve.php prints its port (fixed here, so HAProxy finds it again) and keeps the node running.
+        self.spawn(f"node{i}", ["php", os.path.join(ENGINES, "serve.php"), "nginx", self.settings_file, "",
+                                str(self.workers), str(self.node_ports[i]), "127.0.0.1"], f"node{i}.log")
+        self.wait_for(f"node {i}", lambda: self.answers(self.node_ports[i]))
+
+    def kill_node(self, i):
+        # The whole process group: serve.php, nginx and PHP-FPM with their workers.
+        self.stop(f"node{i}", signal.SIGKILL)
+
+    @staticmethod
+    def answers(port):
+        try:
+            with socket.create_connection(("127.0.0.1", port), 0.2):
+                return True
+        except OSError:
+            return False
+
+    def start_balancer(self):
+        cfg = os.path.join(self.tmp, "haproxy.cfg")
+        servers = "\n".join(f"  server node{i} 127.0.0.1:{p} check inter 500ms fall 2 rise 2"
+                            for i, p in enumerate(self.node_ports))
+        with open(cfg, "w") as f:
+            f.write(f"""global
+  maxconn 4000
+defaults
+  mode http
+  timeout connect 2s
+  timeout client 60s
+  timeout server 60s
+  # a request that never reached a node goes to the other one; one that did is not repeated
+  retries 3
+  option redispatch
+  option forwardfor
+  option http-server-close
+frontend phones
+  bind 127.0.0.1:{self.lb_port}
+  default_backend nodes
+backend nodes
+  balance roundrobin
+  option httpchk GET /index.php
+{servers}
+""")
+        self.spawn("haproxy", ["haproxy", "-db", "-f", cfg], "haproxy.log")
+        self.wait_for("haproxy", lambda: self.answers(self.lb_port))
+
+    def close(self):
+        for name in list(reversed(list(self.procs))):
+            self.stop(name)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class Phone:
+    def __init__(self, room, index, address):
+        self.room = room
+        self.name = "PC%02d" % index
+        self.address = address
+        self.ack = ""
+        self.pending = None          # (recipient, subject, send id) until an answer arrives
+        self.failed_run = 0
+        self.longest_failed_run = 0
+
+
+class District:
+    def __init__(self, args, url):
+        self.args = args
+        self.url = url
+        self.latencies = {}          # room -> [ms]
+        self.failures = 0
+        self.failed_at = []
+        self.requests = 0
+        self.sent = {}               # subject -> recipient (room, name)
+        self.delivered = {}          # subject -> times given to its recipient
+        self.returned = 0
+        self.misdelivered = 0
+        self.rooms = ["r%03d" % r for r in range(1, args.rooms + 1)]
+        self.phones = []
+        for r, room in enumerate(self.rooms):
+            for p in range(1, args.phones + 1):
+                self.phones.append(Phone(room, p, "127.%d.%d.%d" % (1 + r // 250, 1 + r % 250, p)))
+        self.by_room = {room: [p for p in self.phones if p.room == room] for room in self.rooms}
+        self.serial = 0
+
+    async def request(self, phone, send):
+        form = {"from": phone.name, "to": "", "subject": "", "body": "", "ack": phone.ack}
+        if send is not None:
+            to, subject, send_id = send
+            form.update({"to": to, "subject": subject, "body": "district " + subject, "send_id": send_id})
+        conn = aiohttp.TCPConnector(local_addr=(phone.address, 0), force_close=True)
+        t0 = time.monotonic()
+        ok = False
+        try:
+            async with aiohttp.ClientSession(connector=conn, timeout=aiohttp.ClientTimeout(total=60)) as s:
+                async with s.post(f"{self.url}?room={phone.room}", data=form) as r:
+                    body = await r.text()
+                    ok = r.status == 200
+        except (aiohttp.ClientError, asyncio.TimeoutError, OSError):
+            body = ""
+        ms = (time.monotonic() - t0) * 1000
+        self.requests += 1
+        self.latencies.setdefault(phone.room, []).append(ms)
+        if not ok:
+            self.failures += 1
+            self.failed_at.append(time.monotonic())
+            phone.failed_run += 1
+            phone.longest_failed_run = max(phone.longest_failed_run, phone.failed_run)
+            return False
+        phone.failed_run = 0
+        m, a = MAILTEXT.search(body), ACK.search(body)
+        if m is None or a is None:
+            self.failures += 1
+            self.failed_at.append(time.monotonic())
+            return False
+        names, records = parse(html.unescape(m.group(1)))
+        for rec in records:
+            if rec["sender"] == "kurivo-server":
+                self.returned += 1
+                continue
+            subject = rec["subject"]
+            if self.sent.get(subject) != (phone.room, phone.name):
+                self.misdelivered += 1
+            self.delivered[subject] = self.delivered.get(subject, 0) + 1
+        phone.ack = a.group(1)
+        return True
+
+    def next_send(self, phone):
+        if phone.pending is None and random.randrange(SEND_EVERY) == 0:
+            peer = random.choice(self.by_room[phone.room])
+            self.serial += 1
+            subject = "%s-%s-%d" % (phone.room, phone.name, self.serial)
+            self.sent[subject] = (phone.room, peer.name)
+            phone.pending = (peer.name, subject, "%032x" % random.getrandbits(128))
+        return phone.pending
+
+    async def run_phone(self, phone, until):
+        # Phones of a room were started together, but their PCs' clocks differ.
+        await asyncio.sleep(random.uniform(0, POLL_SECONDS))
+        while time.monotonic() < until:
+            send = self.next_send(phone)
+            if await self.request(phone, send) and send is not None:
+                phone.pending = None      # answered: the phone shows it as sent
+            await asyncio.sleep(POLL_SECONDS)
+
+    async def first_polls(self):
+        # Each phone's first request names it (its name is checked against
+        # the room's, one after the other), as phones start over a few minutes.
+        sem = asyncio.Semaphore(64)
+
+        async def one(p):
+            async with sem:
+                for _ in range(5):
+                    if await self.request(p, None):
+                        return
+                raise RuntimeError(f"{p.room}/{p.name} got no answer")
+        await asyncio.gather(*(one(p) for p in self.phones))
+        self.latencies.clear()
+        self.requests = self.failures = 0
+        self.failed_at = []
+
+    async def drain(self, seconds):
+        """After the run: every phone polls (repeating a send still waiting) until nothing is left."""
+        until = time.monotonic() + seconds
+        sem = asyncio.Semaphore(64)
+
+        async def one(p):
+            async with sem:
+                while time.monotonic() < until:
+                    before = sum(self.delivered.values())
+                    send = p.pending
+                    ok = await self.request(p, send)
+                    if ok and send is not None:
+                        p.pending = None
+                    if ok and send is None and sum(self.delivered.values()) == before:
+                        return
+                    await asyncio.sleep(0.05 if ok else 0.5)
+        for _ in range(3):   # a mail sent late by one phone waits for another's next poll
+            await asyncio.gather(*(one(p) for p in self.phones))
+
+
+def pct(v, q):
+    v = sorted(v)
+    return v[min(len(v) - 1, int(q * len(v)))] if v else float("nan")
+
+
+def stored_mails(servers, db, dsn_parts):
+    """subject -> number of rows, of the phones' own mails."""
+    sql = "SELECT subject, COUNT(*) FROM kurivo_mails WHERE sender <> 'kurivo-server' GROUP BY subject"
+    if db == "pgsql":
+        out = subprocess.run([f"{PG_BIN}/psql", "-h", dsn_parts, "-U", "kurivo", "-d", "kurivo", "-qAtF", "\t", "-c", sql],
+                             check=True, capture_output=True, text=True).stdout
+    else:
+        out = subprocess.run(["mariadb", "--no-defaults", "-S", dsn_parts, "-u", "root", "-N", "-B", "kurivo", "-e", sql],
+                             check=True, capture_output=True, text=True).stdout
+    rows = {}
+    for line in out.splitlines():
+        subject, n = line.rsplit("\t", 1)
+        rows[subject] = int(n)
+    return rows
+
+
+async def main_async(args, servers, url, faults):
+    d = District(args, url)
+    print(f"{len(d.phones)} phones in {len(d.rooms)} rooms: first polls ...", flush=True)
+    t = time.monotonic()
+    await d.first_polls()
+    print(f"  named in {time.monotonic() - t:.0f} s", flush=True)
+    start = time.monotonic()
+    until = start + args.seconds
+    tasks = [asyncio.create_task(d.run_phone(p, until)) for p in d.phones]
+    events = []
+    if faults:
+        loop = asyncio.get_running_loop()
+        await asyncio.sleep(args.seconds / 3)
+        events.append((time.monotonic() - start, "web node 0 killed"))
+        await loop.run_in_executor(None, servers.kill_node, 0)
+        await asyncio.sleep(args.seconds / 6)
+        await loop.run_in_executor(None, servers.start_node, 0)
+        events.append((time.monotonic() - start, "web node 0 started again"))
+        await asyncio.sleep(args.seconds / 6)
+        events.append((time.monotonic() - start, "PostgreSQL primary stopped"))
+        await loop.run_in_executor(None, servers.stop_pg_primary)
+        await loop.run_in_executor(None, servers.promote_standby)
+        events.append((time.monotonic() - start, "standby promoted"))
+    await asyncio.gather(*tasks)
+    elapsed = time.monotonic() - start
+    requests, failures = d.requests, d.failures
+    d.failed_at = [t - start for t in d.failed_at]
+    lat = {room: list(v) for room, v in d.latencies.items()}
+    await d.drain(120)
+    return d, events, elapsed, requests, failures, lat
+
+
+def main():
+    global POLL_SECONDS
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--db", choices=["pgsql", "mysql"], default="pgsql")
+    ap.add_argument("--rooms", type=int, default=125)
+    ap.add_argument("--phones", type=int, default=40)
+    ap.add_argument("--seconds", type=float, default=120)
+    ap.add_argument("--workers", type=int, default=16, help="PHP-FPM workers per node")
+    ap.add_argument("--faults", action="store_true")
+    ap.add_argument("--check", action="store_true", help="exit 1 when a mail was lost or doubled")
+    ap.add_argument("--poll-seconds", type=float, default=POLL_SECONDS)
+    ap.add_argument("--seed", type=int, default=1)
+    args = ap.parse_args()
+    POLL_SECONDS = args.poll_seconds
+    if args.faults and args.db != "pgsql":
+        ap.error("--faults needs --db pgsql (the standby)")
+    random.seed(args.seed)
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+
+    servers = Servers(args.db, args.workers)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))   # the servers are stopped on the way out
+    try:
+        if args.db == "pgsql":
+            servers.start_pg_primary()
+            servers.start_pg_standby()
+            hosts = servers.pg_dir("primary") + "," + servers.pg_dir("standby")
+            servers.settings(f"pgsql:host={hosts};dbname=kurivo;target_session_attrs=read-write", "kurivo")
+        else:
+            sock = servers.start_mysql()
+            servers.settings(f"mysql:unix_socket={sock};dbname=kurivo;charset=utf8mb4", "root")
+        for i in (0, 1):
+            servers.start_node(i)
+        servers.start_balancer()
+        url = f"http://127.0.0.1:{servers.lb_port}/webmail/webmail.php"
+        d, events, elapsed, requests, failures, lat = asyncio.run(main_async(args, servers, url, args.faults))
+        where = servers.pg_dir("standby" if args.faults else "primary") if args.db == "pgsql" \
+            else os.path.join(servers.tmp, "mysql", "mysqld.sock")
+        stored = stored_mails(servers, args.db, where)
+    finally:
+        servers.close()
+
+    print(f"\n{args.db}, two nginx + PHP-FPM nodes ({args.workers} workers each) behind HAProxy; "
+          f"{len(d.phones)} phones, one poll each per {POLL_SECONDS:.0f} s, {elapsed:.0f} s")
+    for t, what in events:
+        print(f"  at {t:5.1f} s: {what}")
+    if d.failed_at:
+        print("failed requests at (s): " + " ".join("%.1f" % t for t in d.failed_at[:40])
+              + (" ..." if len(d.failed_at) > 40 else ""))
+    print(f"requests {requests} ({requests / elapsed:.1f}/s), failed {failures}; "
+          f"longest run of failed polls of one phone: {max(p.longest_failed_run for p in d.phones)}")
+    allv = [x for v in lat.values() for x in v]
+    rows = sorted(lat.items())
+    p99s = [pct(v, 0.99) for _, v in rows]
+    print("per room: p50 %.1f–%.1f ms, p99 %.1f–%.1f ms (median %.1f), max %.1f ms" % (
+        min(pct(v, 0.5) for _, v in rows), max(pct(v, 0.5) for _, v in rows), min(p99s), max(p99s),
+        statistics.median(p99s), max(max(v) for _, v in rows)))
+    if args.rooms <= 10 or os.environ.get("ROOMS_IN_FULL"):
+        for room, v in rows:
+            print("  %s: %5d polls  p50 %6.1f  p99 %6.1f  max %7.1f ms" % (room, len(v), pct(v, .5), pct(v, .99), max(v)))
+    print("overall: p50 %.1f ms, p99 %.1f ms, max %.1f ms" % (pct(allv, .5), pct(allv, .99), max(allv)))
+    sent = len(d.sent)
+    waiting = sum(1 for p in d.phones if p.pending is not None)
+    lost = sum(1 for s in d.sent if d.delivered.get(s, 0) == 0)
+    doubled_delivered = sum(1 for s in d.sent if d.delivered.get(s, 0) > 1)
+    doubled_stored = sum(1 for s in d.sent if stored.get(s, 0) > 1)
+    print(f"mails: sent {sent}, stored {sum(min(1, stored.get(s, 0)) for s in d.sent)} "
+          f"({sum(stored.get(s, 0) for s in d.sent)} rows), delivered {sum(1 for s in d.sent if d.delivered.get(s, 0))}, "
+          f"lost {lost}, doubled {max(doubled_delivered, doubled_stored)} "
+          f"(stored twice {doubled_stored}, given twice {doubled_delivered}); still waiting to be sent {waiting}; "
+          f"returned {d.returned}, given to the wrong phone {d.misdelivered}")
+    if args.check and (lost or doubled_delivered or doubled_stored or d.misdelivered or waiting):
+        print("FAILED: mail lost or doubled")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -10,6 +10,7 @@
 #include "skins.h"
 #include "tform1.h"
 #include "twebbrowser.h"
+#include "webmaillink.h"
 #include "browserengine.h"
 #include "winapi.h"
 
@@ -63,7 +64,7 @@ class TstHoldPhones : public QObject
         WinApi().GetComputerName = [name] { return name; };
         auto form = StartPhone(folder, m_classServer.Url(QStringLiteral("index.php")), SetupTallSkin);
         if (form && !QTest::qWaitFor(
-                        [&] { return form->WebBrowser2->Engine()->Document().Loaded && form->InService; }, 20000))
+                        [&] { return form->WebBrowser2->Engine()->Document().Loaded && form->WebMailLink->InService(); }, 20000))
             form.reset();
         if (form) {
             form->show();
@@ -78,7 +79,7 @@ class TstHoldPhones : public QObject
         const quint64 before = engine->Document().Serial;
         form.Timer1Timer();
         return QTest::qWaitFor(
-            [&] { return engine->Document().Serial > before && form.Request == TForm1::TWebMailRequest::None; },
+            [&] { return engine->Document().Serial > before && form.WebMailLink->Request() == TWebMailLink::TRequest::None; },
             20000);
     }
     // Whether a click on the mail key or typing into the recipient reaches the phone.

@@ -309,13 +309,13 @@
       setText(c[3], r.time.slice(11));
       var give = c[4].querySelector('.give'), bar = c[4].querySelector('.bar'), release = c[4].querySelector('.release');
       setText(give, 'この名前をこのパソコンに渡す');
-      give.setAttribute('aria-label', '「' + r.name + '」をパソコン ' + r.address + ' に渡す');
+      give.setAttribute('aria-label', 'この名前をこのパソコンに渡す（「' + r.name + '」を ' + r.address + ' に）');
       give.hidden = !canGive;
       setText(bar, 'いま使っているパソコンを止める');
-      bar.setAttribute('aria-label', 'パソコン ' + (r.holder || '') + ' を止める');
+      bar.setAttribute('aria-label', 'いま使っているパソコンを止める（' + (r.holder || '') + '）');
       bar.hidden = !canGive || !r.holder;
       setText(release, '名前を解放');
-      release.setAttribute('aria-label', '「' + r.name + '」の名前を解放');
+      release.setAttribute('aria-label', '名前を解放（「' + r.name + '」）');
       release.hidden = canGive || !r.holder;
     });
     $('barredbox').hidden = barred.length === 0;
@@ -327,7 +327,7 @@
       var u = button(td, 'unbar', function () { return { action: 'bar', address: b.address, on: '0' }; },
                      function () { return 'パソコン ' + b.address + ' を止めるのをやめますか？'; });
       setText(u, '止めるのをやめる');
-      u.setAttribute('aria-label', 'パソコン ' + b.address + ' を止めるのをやめる');
+      u.setAttribute('aria-label', '止めるのをやめる（' + b.address + '）');
       tr.appendChild(td);
       return tr;
     }, function () {});

@@ -114,7 +114,11 @@
     var total = steps.length;
     var done = function (p) { return steps.filter(function (s) { return p.steps.indexOf(s.key) >= 0; }).length; };
     var phones = state.phones.slice().sort(function (a, b) { return a.name.localeCompare(b.name, 'ja', { numeric: true }); });
-    box.className = 'seats n' + (phones.length > 30 ? 40 : phones.length > 20 ? 30 : 20);
+    // As many columns as keep the seats a little wider than high on a 4:3 or 16:9 screen, all rows in view.
+    var cols = Math.max(4, Math.ceil(Math.sqrt(phones.length * 1.6)));
+    var rows = Math.max(1, Math.ceil(phones.length / cols));
+    box.style.gridTemplateColumns = 'repeat(' + cols + ', 1fr)';
+    box.style.setProperty('--rows', String(Math.max(rows, 4)));
     while (box.children.length > phones.length) { box.removeChild(box.lastChild); }
     while (box.children.length < phones.length) {
       var li = document.createElement('li');

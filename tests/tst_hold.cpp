@@ -77,6 +77,9 @@ private slots:
         QVERIFY(Message()->text().contains(u"前を見てください"));
         QCOMPARE(Message()->geometry(), QRect(m_form->pnlURL->pos(), m_form->WebBrowser1->size()));
         QVERIFY(!TakesInput());
+        // To look at: KURIVO_SHOTS names a folder for a picture of the held phone.
+        if (const QByteArray shots = qgetenv("KURIVO_SHOTS"); !shots.isEmpty())
+            QVERIFY(m_form->grab().save(QString::fromLocal8Bit(shots) + u"/phone-held.png"_qs));
 
         // Mail that arrives meanwhile is kept; the hold stands with every answer that says so.
         Answer(QStringLiteral("PC02#c#2026/12/21 10:00:00#c#見てる？#c#本文#s#"), QStringLiteral("前を見てください"));

@@ -4,6 +4,5 @@
 int main(int argc, char **argv)
 {
     // The compact phone's mail menu title ends in an ordinary blank.
-    return keitai::RunKurivo(argc, argv, SetupCompactSkin, QStringLiteral("メール "), "kurivo-compact",
-                             CompactWindowSize);
+    return keitai::RunKurivo(argc, argv, SetupCompactSkin, QStringLiteral("メール "), "kurivo-compact");
 }

@@ -4,6 +4,5 @@
 int main(int argc, char **argv)
 {
     // The tall phone's mail menu title ends in an ideographic space.
-    return keitai::RunKurivo(argc, argv, SetupTallSkin, QStringLiteral("メール\u3000"), "kurivo-tall",
-                             TallWindowSize);
+    return keitai::RunKurivo(argc, argv, SetupTallSkin, QStringLiteral("メール\u3000"), "kurivo-tall");
 }

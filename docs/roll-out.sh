@@ -32,7 +32,8 @@ while read -r address name rest; do
             DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
                 /tmp/kurivo.deb fcitx5-mozc fcitx5-frontend-qt6 fcitx5-config-qt im-config >/dev/null
             rm -f /tmp/kurivo.deb
-            hostnamectl set-hostname '$name'
+            # Without a running systemd and D-Bus (a minimal install), by hand.
+            hostnamectl set-hostname '$name' 2>/dev/null || { echo '$name' >/etc/hostname; hostname '$name'; }
             if grep -q '^127\.0\.1\.1[[:space:]]' /etc/hosts; then
                 sed -i 's/^127\.0\.1\.1[[:space:]].*/127.0.1.1\t$name/' /etc/hosts
             else

@@ -32,6 +32,7 @@ void TForm1::WebArrangement()
 
 void TForm1::ParkWebBrowser1()
 {
+    WebBrowser1->LeaveScreen();
     WebBrowser1->move(ParkingLeft, WebBrowser1->y());
 }
 

@@ -59,6 +59,10 @@ void PrepareProcess()
     qputenv("MESA_GLSL_CACHE_DISABLE", "true");
     qputenv("__GL_SHADER_DISK_CACHE", "0");
     AppendChromiumFlag("--disable-gpu-shader-disk-cache");
+    // A phone's page makes no sound on the PC: without an audio output the
+    // engine never starts the sound server's client, which keeps its cookie
+    // and runtime notes under ~/.config/pulse.
+    AppendChromiumFlag("--disable-audio-output");
     // Every answer of the webmail page is a new document, and V8's memory
     // reducer answers each discarded one with two full collections 8 s later,
     // which cost more than loading the answer. Without it the old documents
@@ -89,10 +93,10 @@ void PrepareProcess()
 }
 
 int RunKurivo(int argc, char **argv, TSkinSetup setupSkin, const QString &mailMenuTitle,
-              const char *programName, QSize window)
+              const char *programName)
 {
     PrepareProcess();
-    ChooseWindowScale(argc, argv, window);
+    ChooseWindowScale(argc, argv);
     TApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(programName));
     QApplication::setApplicationDisplayName(AppTitle);

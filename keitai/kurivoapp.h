@@ -12,8 +12,7 @@ inline const QString AppTitle = QStringLiteral("携帯電話指導用ブラウ�
 // application object exists.
 void PrepareProcess();
 
-// window: the skin's window size, by which the phone is fitted to the screen.
 int RunKurivo(int argc, char **argv, TSkinSetup setupSkin, const QString &mailMenuTitle,
-              const char *programName, QSize window);
+              const char *programName);
 
 } // namespace keitai

@@ -7,6 +7,8 @@
 
 #include "ansistring.h"
 #include "errors.h"
+#include "phonedialog.h"
+#include "tpanel.h"
 #include "sentdate.h"
 #include "tlabel.h"
 #include "tlistbox.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidgetItem>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -56,13 +59,19 @@ void TForm1::SendWebMail()
     }
     // The mail leaves the composer for the link's queue: it goes now if the
     // link is free, else right after the answer on its way, or when the
-    // class server is back.
+    // class server is back. SentBox has it from now on, marked as waiting
+    // until the server has answered it.
     const QString subject = txtNewSubject->text(), body = txtNewBody->toPlainText();
     ComboBoxMail->setEditText(QString());
     txtNewSubject->clear();
     txtNewBody->clear();
+    AppendMail(SentBox, {AnsiRoundTrip(recipient), SentDateText(QDateTime::currentDateTime()), AnsiRoundTrip(subject),
+                         AnsiRoundTrip(body)});
+    const quint64 serial = SentBox.LastSerial;
     WebMailLink->SetPhone(PhoneName, WebMailURL);
-    WebMailLink->Send(recipient, subject, body);
+    // Its answer comes after this handler, whatever the browser.
+    m_unanswered.insert(WebMailLink->Send(recipient, subject, body), serial);
+    ShowUnsent();
     if (!WebMailLink->Waiting().isEmpty()) {
         TellPupilOnce();
         if (!WebMailLink->InService()) {
@@ -72,14 +81,9 @@ void TForm1::SendWebMail()
     }
 }
 
-void TForm1::SendSubmitted(const TOutgoingMail &mail)
+void TForm1::SendSubmitted()
 {
-    // A mail goes into SentBox when its first submit is made; a repeat after
-    // a lost answer is the same mail.
-    if (!m_recorded.contains(mail.Id)) {
-        m_recorded.append(mail.Id);
-        AppendMail(SentBox, {mail.Recipient, SentDateText(QDateTime::currentDateTime()), mail.Subject, mail.Body});
-    }
+    ShowUnsent();
     m_sendAnswered = false;
     m_sendHeld = false;
     SendTicks = 0;
@@ -89,8 +93,27 @@ void TForm1::SendSubmitted(const TOutgoingMail &mail)
     Timer3->start();
 }
 
-void TForm1::SendAnswered()
+bool TForm1::WaitsToGo(quint64 sentSerial) const
 {
+    for (auto it = m_unanswered.cbegin(); it != m_unanswered.cend(); ++it)
+        if (it.value() == sentSerial)
+            return true;
+    return false;
+}
+
+void TForm1::SendAnswered(const TOutgoingMail &mail)
+{
+    const quint64 serial = m_unanswered.take(mail.Id);
+    m_putBack.remove(mail.Id);
+    ShowUnsent();
+    // An open outbox shows the mail as sent from now on.
+    if (ScreenMode == u"SM")
+        for (int row = 0; row < ListBox1->count(); ++row)
+            if (QListWidgetItem *entry = ListBox1->item(row); entry->data(Qt::UserRole).toULongLong() == serial) {
+                const int index = IndexOfSerial(SentBox, serial);
+                if (index >= 0)
+                    entry->setText(SentBox[index].Subject);
+            }
     m_sendAnswered = true;
     // The banner waited at "メール送信中" for this answer; it reads
     // "送信しました" for a tick from now.
@@ -101,11 +124,21 @@ void TForm1::SendAnswered()
     m_sendHeld = false;
 }
 
-void TForm1::SendPutBack()
+void TForm1::SendPutBack(const TOutgoingMail &mail)
 {
+    m_putBack.insert(mail.Id);
+    ShowUnsent();
     Timer3->stop();
     lblMailSend->setText(QStringLiteral("圏外：送信待ち %1通").arg(WebMailLink->Waiting().size()));
     lblMailSend->show();
+}
+
+void TForm1::ShowUnsent()
+{
+    // A mail on its first way out is not yet waiting; one queued behind
+    // another, or one whose answer was lost, is.
+    if (lblUnsent)
+        lblUnsent->setVisible(!WebMailLink->Waiting().isEmpty() || !m_putBack.isEmpty());
 }
 
 void TForm1::TellPupilOnce()
@@ -120,11 +153,28 @@ void TForm1::TellPupilOnce()
         problem = QStringLiteral("クラスのサーバー（%1）とメールをやりとりできません：%2。"
                                  "つながると、メールは自動で送受信します。先生に知らせてください")
                       .arg(WebMailURL, WebMailLink->Trouble());
-    if (problem.isEmpty())
+    // A notice already up says it.
+    if (problem.isEmpty() || TPhoneDialog::Current(pnlNotice))
         return;
-    // A notice, not a modal box: the key goes on to draw its screen, and the
-    // phone keeps working from the mail in memory while the notice is up.
-    ShowNotice(problem);
+    // On the phone, not in a box of the PC's: the key goes on to draw its
+    // screen, and the phone keeps working while the notice is up.
+    AskOnPhone({QStringLiteral("お知らせ"), problem, {}, QStringLiteral("閉じる"), QString()});
+}
+
+void TForm1::AskOnPhone(const TDialogSpec &spec, std::function<void(bool accepted)> answer)
+{
+    pnlNotice->setGeometry(pnlURL->geometry());
+    pnlNotice->show();
+    pnlNotice->raise();
+    TPhoneDialog::Open(pnlNotice, spec, [this, answer](bool accepted, const QStringList &) {
+        // The cover goes with the last dialog, after this one has closed.
+        QTimer::singleShot(0, this, [this] {
+            if (!TPhoneDialog::Current(pnlNotice))
+                pnlNotice->hide();
+        });
+        if (answer)
+            Guarded([&] { answer(accepted); });
+    });
 }
 
 void TForm1::Timer3Timer()

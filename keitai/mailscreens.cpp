@@ -147,7 +147,8 @@ void TForm1::FillList(const TMailBox &box)
     ListBox1->clear();
     for (int i = box.Count - 1; i >= 0; --i) {
         // Each entry knows its mail, whatever the box does after the fill.
-        auto *entry = new QListWidgetItem(box[i].Subject);
+        const bool waiting = &box == &SentBox && WaitsToGo(box.Serials[i]);
+        auto *entry = new QListWidgetItem(waiting ? QStringLiteral("【未送信】") + box[i].Subject : box[i].Subject);
         entry->setData(Qt::UserRole, box.Serials[i]);
         ListBox1->addItem(entry);
     }

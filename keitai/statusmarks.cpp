@@ -1,6 +1,6 @@
 // The marks a phone shows in its status bar over the picture: "圏外" in place
-// of the antenna bars while the class server is out of reach, and an
-// envelope while new mail waits to be read.
+// of the antenna bars while the class server is out of reach, an envelope
+// while new mail waits to be read, and the clock.
 #include "tform1.h"
 
 #include "timage.h"
@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QTime>
+#include <QTimer>
 
 namespace keitai {
 namespace {
@@ -15,6 +17,39 @@ namespace {
 // The status bar's ink and silver, as its picture draws them.
 const QColor Ink(44, 50, 64);
 const QColor Silver(214, 218, 226);
+
+// A mark that covers what the picture draws beneath it with the bar's own
+// silver: a blank column of the status-bar picture, drawn across the mark,
+// so the bar's shading runs on behind the text.
+class TBarMark : public QLabel
+{
+public:
+    TBarMark(const QString &text, TImage *bar, QWidget *parent) : QLabel(text, parent), m_bar(bar) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        // Ten pixels right of the antenna bars, nothing is drawn on the bar.
+        constexpr int BlankColumn = 110;
+        const bool sharp = devicePixelRatioF() != 1 && !m_bar->SharpPicture().isEmpty();
+        if (m_picture.isNull() || m_sharp != sharp) {
+            m_picture = sharp ? QPixmap(m_bar->SharpPicture()) : m_bar->pixmap();
+            m_sharp = sharp;
+        }
+        if (!m_picture.isNull()) {
+            const qreal sy = qreal(m_picture.height()) / m_bar->height();
+            const qreal sx = qreal(m_picture.width()) / m_bar->width();
+            const QRectF column(BlankColumn * sx, (y() - m_bar->y()) * sy, sx, height() * sy);
+            QPainter(this).drawPixmap(QRectF(rect()), m_picture, column);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    TImage *m_bar;
+    QPixmap m_picture;
+    bool m_sharp = false;
+};
 
 QPixmap Envelope(QSize size, qreal scale)
 {
@@ -37,7 +72,7 @@ void TForm1::CreateStatusMarks()
 {
     // The antenna bars stand 22 to 58 pixels into the status-bar picture,
     // the battery from 228; the envelope goes between them.
-    lblSignal = new QLabel(QStringLiteral("圏外"), this);
+    lblSignal = new TBarMark(QStringLiteral("圏外"), Image2, this);
     lblSignal->setObjectName(QStringLiteral("lblSignal"));
     lblSignal->setGeometry(Image2->x() + 21, Image2->y() + 5, 38, 28);
     lblSignal->setAlignment(Qt::AlignCenter);
@@ -46,10 +81,8 @@ void TForm1::CreateStatusMarks()
     font.setBold(true);
     lblSignal->setFont(font);
     QPalette palette = lblSignal->palette();
-    palette.setColor(QPalette::Window, Silver);
     palette.setColor(QPalette::WindowText, Ink);
     lblSignal->setPalette(palette);
-    lblSignal->setAutoFillBackground(true);
     lblSignal->setAccessibleName(QStringLiteral("電波"));
     lblSignal->setAccessibleDescription(QStringLiteral("クラスのサーバーにつながっていません"));
     lblSignal->hide();
@@ -63,6 +96,47 @@ void TForm1::CreateStatusMarks()
     lblNewMail->setAccessibleName(QStringLiteral("新着メール"));
     lblNewMail->setAccessibleDescription(QStringLiteral("まだ読んでいないメールがあります"));
     lblNewMail->hide();
+
+    // Where a phone shows its "未送信" mark: beside the envelope.
+    lblUnsent = new QLabel(QStringLiteral("未送信"), this);
+    lblUnsent->setObjectName(QStringLiteral("lblUnsent"));
+    lblUnsent->setGeometry(Image2->x() + 104, Image2->y() + 8, 50, 22);
+    lblUnsent->setAlignment(Qt::AlignCenter);
+    QFont small(font);
+    small.setPixelSize(12);
+    lblUnsent->setFont(small);
+    QPalette marked = palette;
+    marked.setColor(QPalette::Window, Ink);
+    marked.setColor(QPalette::WindowText, Silver);
+    lblUnsent->setPalette(marked);
+    lblUnsent->setAutoFillBackground(true);
+    lblUnsent->setAccessibleName(QStringLiteral("未送信"));
+    lblUnsent->setAccessibleDescription(QStringLiteral("まだ送れていないメールがあります"));
+    lblUnsent->hide();
+
+    pnlNotice = new QWidget(this);
+    pnlNotice->setObjectName(QStringLiteral("pnlNotice"));
+    pnlNotice->hide();
+
+    // The clock, H:MM, left of the battery; it changes on the minute.
+    lblClock = new QLabel(this);
+    lblClock->setObjectName(QStringLiteral("lblClock"));
+    lblClock->setGeometry(Image2->x() + 160, Image2->y() + 5, 62, 28);
+    lblClock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblClock->setFont(font);
+    lblClock->setPalette(palette);
+    lblClock->setAccessibleName(QStringLiteral("時刻"));
+    auto *minute = new QTimer(this);
+    minute->setSingleShot(true);
+    minute->setTimerType(Qt::PreciseTimer);
+    const auto tick = [this, minute] {
+        const QTime now = QTime::currentTime();
+        lblClock->setText(now.toString(QStringLiteral("H:mm")));
+        // A little after the next minute begins.
+        minute->start(60000 - now.msecsSinceStartOfDay() % 60000 + 20);
+    };
+    connect(minute, &QTimer::timeout, this, tick);
+    tick();
 }
 
 } // namespace keitai

@@ -6,6 +6,7 @@
 #include "browserengine.h"
 #include "errors.h"
 #include "keypad.h"
+#include "phonedialog.h"
 #include "pixelfonts.h"
 #include "timage.h"
 #include "tlabel.h"
@@ -161,16 +162,34 @@ THitTest TForm1::WMNCHitTest()
     const QPoint client = mapFromGlobal(WinApi().GetCursorPos());
     const THitTest result =
         WinApi().LeftButtonDown() && client.y() < height() ? HTCAPTION : HTCLIENT;
+    RecordRest();
+    return result;
+}
+
+void TForm1::RecordRest()
+{
     // During a shake the window stands off its rest position by the shake's
     // offset; the rest position is where the pupil put it.
     RestTop = y() - m_shakeOffset.y();
     RestLeft = x() - m_shakeOffset.x();
-    return result;
 }
 
 void TForm1::btnEndClick()
 {
-    close();
+    // Mail that has not gone out is lost with the program: the pupil decides.
+    if (m_unanswered.isEmpty()) {
+        close();
+        return;
+    }
+    AskOnPhone({QStringLiteral("終了"),
+                QStringLiteral("送信待ちのメールが %1通あります。\n終了すると、このメールは送られません。"
+                               "終了しますか？")
+                    .arg(m_unanswered.size()),
+                {}, QStringLiteral("終了"), QStringLiteral("もどる")},
+               [this](bool accepted) {
+                   if (accepted)
+                       close();
+               });
 }
 
 void TForm1::mousePressEvent(QMouseEvent *event)
@@ -189,6 +208,16 @@ void TForm1::mouseMoveEvent(QMouseEvent *event)
     WMNCHitTest();
     if (m_manualDrag && (event->buttons() & Qt::LeftButton))
         move(event->globalPosition().toPoint() - m_dragOffset);
+}
+
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // Wherever the window comes to rest (placed by the window manager,
+    // moved from code, dragged) is the rest position; the shake's own moves
+    // are not.
+    if (!Timer2->isActive())
+        RecordRest();
 }
 
 void TForm1::mouseReleaseEvent(QMouseEvent *)

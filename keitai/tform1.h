@@ -6,10 +6,13 @@
 #include "skincontrols.h"
 #include "webmaillink.h"
 
+#include <QHash>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -20,6 +23,7 @@ class QPushButton;
 class QTimer;
 class QUrl;
 class TImage;
+struct TDialogSpec;
 class TLabel;
 class TListBox;
 class TPanel;
@@ -74,8 +78,17 @@ public:
     TWebMailLink *WebMailLink = nullptr;
     // Shown in the status bar as a phone shows its signal.
     QLabel *lblSignal = nullptr;
+    // "未送信" in the status bar while a mail the pupil sent waits to go.
+    QLabel *lblUnsent = nullptr;
+    // Covers the phone screen while a notice or question of the phone is up
+    // (TPhoneDialog), on whichever screen is shown; hidden otherwise.
+    QWidget *pnlNotice = nullptr;
+    // Opens a dialog on the phone screen; its answer comes later.
+    void AskOnPhone(const TDialogSpec &spec, std::function<void(bool accepted)> answer = {});
     // An envelope in the status bar from the arrival of mail until the inbox is opened.
     QLabel *lblNewMail = nullptr;
+    // The time of day, H:MM.
+    QLabel *lblClock = nullptr;
 
     // The number pad and the call key (keypad.cpp).
     TKeypad *Keypad = nullptr;
@@ -88,8 +101,10 @@ public:
     void ShowInbox();
     void ShowOutbox();
     void ShowComposer();
-    // The box's subjects into ListBox1, newest first, nothing selected.
+    // The box's subjects into ListBox1, newest first, nothing selected; a
+    // sent mail the server has not answered yet is marked "【未送信】".
     void FillList(const TMailBox &box);
+    bool WaitsToGo(quint64 sentSerial) const;
     // The mail at ListBox1's selection into the viewer lines, then FindMailLink.
     void ShowMail(const TMailBox &box);
     // The first link in txtNewBody into MailLink; arranges the middle soft keys.
@@ -164,6 +179,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -171,6 +187,7 @@ protected:
 private:
     void Connect();
     void ScheduleShape();
+    void RecordRest();
     void UpdateShape();
     // The three arrangements of the phone screen.
     void WebArrangement();
@@ -187,16 +204,18 @@ private:
     // The webmail link (mailexchange.cpp).
     void ConnectWebMailLink();
     void ReadWebMailAnswer(const QString &pageText);
-    void SendSubmitted(const TOutgoingMail &mail);
-    void SendAnswered();
-    void SendPutBack();
+    void SendSubmitted();
+    void SendAnswered(const TOutgoingMail &mail);
+    void SendPutBack(const TOutgoingMail &mail);
+    void ShowUnsent();
     void TellPupilOnce();
     void SetAddressList(const QStringList &addresses);
     void CreateStatusMarks();
     void ApplyPendingAddresses();
     bool AddressFieldBusy() const;
 
-    QStringList m_recorded;            // ids of the sent mails already in SentBox
+    QHash<QString, quint64> m_unanswered; // send id -> SentBox serial, until the server answers it
+    QSet<QString> m_putBack;           // sends that went without an answer and wait to go again
     bool m_sendAnswered = false;       // the answer to the last send has loaded
     bool m_sendHeld = false;           // the banner waits for that answer
     std::optional<QStringList> m_pendingAddresses;

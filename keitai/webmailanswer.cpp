@@ -13,6 +13,15 @@ bool IsWebMailAnswer(const TDocumentSnapshot &page)
     return WebMailTrouble(page).isEmpty();
 }
 
+bool HoldsMailRecords(const TDocumentSnapshot &page)
+{
+    if (!page.Loaded || page.Failed || page.HttpStatus >= 400 || !page.Text)
+        return false;
+    const qsizetype end = page.Text->indexOf(NamesEnd);
+    // The parse appends a record when "#s#" stands past the section's first character.
+    return end >= 0 && page.Text->indexOf(QStringLiteral("#s#"), end + NamesEnd.size() + 1) > 0;
+}
+
 QString WebMailTrouble(const TDocumentSnapshot &page)
 {
     if (!page.Loaded)

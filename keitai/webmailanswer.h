@@ -13,6 +13,11 @@ namespace keitai {
 // the four fields, it has "MailSend", and its text holds the address list's end.
 bool IsWebMailAnswer(const TDocumentSnapshot &page);
 
+// A page that loaded without failing and whose text holds the address list's
+// end and at least one mail record: what it hands out is read even when the
+// page cannot take a request.
+bool HoldsMailRecords(const TDocumentSnapshot &page);
+
 // Why a page is not a webmail answer, in words for the pupil and the teacher;
 // empty when it is one.
 QString WebMailTrouble(const TDocumentSnapshot &page);

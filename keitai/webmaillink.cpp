@@ -247,6 +247,14 @@ void TWebMailLink::PageLoaded()
     if (!IsWebMailAnswer(page)) {
         m_pageStale = true;
         SetInService(false, WebMailTrouble(page));
+        // Mail the server handed out is read all the same, even on a page
+        // that cannot take the next request; that page's hidden state goes
+        // back with the next one, so the server learns the mail arrived.
+        if (HoldsMailRecords(page)) {
+            m_lastAnswer = page.Fields;
+            m_returnState.clear();
+            emit AnswerText(*page.Text);
+        }
         Done(false);
         return;
     }

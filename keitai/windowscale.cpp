@@ -1,10 +1,7 @@
 #include "windowscale.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSettings>
 
-#include <cmath>
 
 namespace keitai {
 namespace {
@@ -13,22 +10,12 @@ std::optional<qreal> ParseScale(const QString &text)
 {
     bool ok = false;
     const qreal scale = text.trimmed().toDouble(&ok);
-    if (!ok || !(scale >= 0.25 && scale <= 4))
+    if (!ok || !(scale >= 1 && scale <= 4))
         return std::nullopt;
     return scale;
 }
 
 } // namespace
-
-qreal FitScale(QSize window, QSize available)
-{
-    if (window.isEmpty() || available.isEmpty())
-        return 1;
-    const qreal fit = std::min({qreal(1), qreal(available.width()) / window.width(),
-                                qreal(available.height()) / window.height()});
-    // Down to a hundredth, so that the window never spills over by a pixel.
-    return std::max(qreal(0.25), std::floor(fit * 100 + 1e-9) / 100);
-}
 
 std::optional<qreal> FixedScale(const QStringList &arguments)
 {
@@ -51,26 +38,14 @@ std::optional<qreal> FixedScale(const QStringList &arguments)
     return std::nullopt;
 }
 
-void ChooseWindowScale(int &argc, char **argv, QSize window)
+void ChooseWindowScale(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
         return;
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    std::optional<qreal> scale = FixedScale(arguments);
-    if (!scale) {
-        // The screen's free area (without panels and docks) is known only to
-        // a connected application: one is made for the question and goes.
-        QSize available;
-        {
-            QGuiApplication probe(argc, argv);
-            if (const QScreen *screen = QGuiApplication::primaryScreen())
-                available = screen->availableGeometry().size();
-        }
-        scale = FitScale(window, available);
-    }
-    if (*scale != 1)
+    if (const std::optional<qreal> scale = FixedScale(arguments); scale && *scale != 1)
         qputenv("QT_SCALE_FACTOR", QByteArray::number(*scale, 'g', 4));
 }
 

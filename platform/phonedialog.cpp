@@ -48,6 +48,8 @@ QList<TPhoneDialog *> DialogsOf(QWidget *screen)
 TPhoneDialog::TPhoneDialog(QWidget *screen, const TDialogSpec &spec, TAnswer answer)
     : QFrame(screen), m_screen(screen), m_answer(std::move(answer)), m_extraChosen(spec.ExtraChosen)
 {
+    static quint64 opened = 0;
+    m_order = ++opened;
     setObjectName(QStringLiteral("phoneDialog"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(StyleSheet());
@@ -124,10 +126,13 @@ TPhoneDialog *TPhoneDialog::Open(QWidget *screen, const TDialogSpec &spec, TAnsw
 
 TPhoneDialog *TPhoneDialog::Current(QWidget *screen)
 {
+    // The oldest waiting: raising a dialog moves it among the screen's
+    // children, so their order says nothing of the queue's.
+    TPhoneDialog *oldest = nullptr;
     for (TPhoneDialog *d : DialogsOf(screen))
-        if (!d->m_answered)
-            return d;
-    return nullptr;
+        if (!d->m_answered && (!oldest || d->m_order < oldest->m_order))
+            oldest = d;
+    return oldest;
 }
 
 void TPhoneDialog::ShowNext(QWidget *screen)

@@ -83,4 +83,5 @@ private:
     QList<QPushButton *> m_buttons;
     QPointer<QWidget> m_focusBefore;
     bool m_answered = false;
+    quint64 m_order = 0;
 };

@@ -297,7 +297,6 @@ void TPhonePage::EndDialogs()
     m_nativeEnded = true;
     m_dialogsStopped = false;
     m_leaveAsked.invalidate();
-    NotePupilInput();
     if (m_screen)
         TPhoneDialog::RejectAll(m_screen);
 }

@@ -58,6 +58,8 @@ public:
     // A phone key leaves the page: its dialogs are answered, and the
     // documents shown so far raise no more.
     void EndDialogs();
+    // One of the page's dialogs is up or waiting.
+    bool AsksDialog() const { return m_pageDialog; }
 
     // The words a script of ours writes to the console to say that an answer
     // it fetched is in the page. Made afresh for each page, so that the

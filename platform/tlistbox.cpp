@@ -2,11 +2,110 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Every row as high as the list says.
+class TRowDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TRowDelegate(TListBox *list) : QStyledItemDelegate(list), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (m_list->RowHeight() > 0)
+            size.setHeight(m_list->RowHeight());
+        return size;
+    }
+
+private:
+    TListBox *m_list;
+};
+
+constexpr int TrackWidth = 4;
+
+} // namespace
 
 TListBox::TListBox(QWidget *parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setUniformItemSizes(true);
+    setItemDelegate(new TRowDelegate(this));
+    // The bar is painted over the rows: a scroll repaints the whole list,
+    // so that no copy of it moves with them.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, viewport(), qOverload<>(&QWidget::update));
+    FitRows();
+}
+
+void TListBox::FitRows()
+{
+    // The row a desktop list would give the font, then as many of them as
+    // fit whole, sharing the height evenly.
+    const int natural = fontMetrics().height() + 4;
+    const int height = viewport()->height();
+    const int rows = qMax(1, height / natural);
+    const int rowHeight = qMax(natural, height / rows);
+    if (rows == m_rows && rowHeight == m_rowHeight)
+        return;
+    m_rows = rows;
+    m_rowHeight = rowHeight;
+    scheduleDelayedItemsLayout();
+}
+
+void TListBox::resizeEvent(QResizeEvent *event)
+{
+    QListWidget::resizeEvent(event);
+    FitRows();
+}
+
+void TListBox::changeEvent(QEvent *event)
+{
+    QListWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        FitRows();
+}
+
+QRect TListBox::ScrollTrack() const
+{
+    if (count() <= m_rows)
+        return {};
+    const QRect v = viewport()->rect();
+    return QRect(v.right() - TrackWidth - 1, v.top() + 2, TrackWidth, v.height() - 4);
+}
+
+QRect TListBox::ScrollThumb() const
+{
+    const QRect track = ScrollTrack();
+    if (track.isEmpty())
+        return {};
+    const int first = verticalScrollBar()->value();
+    const int length = qMax(TrackWidth * 2, track.height() * m_rows / count());
+    const int room = track.height() - length;
+    const int last = qMax(1, count() - m_rows);
+    return QRect(track.left(), track.top() + room * qMin(first, last) / last, TrackWidth, length);
+}
+
+void TListBox::paintEvent(QPaintEvent *event)
+{
+    QListWidget::paintEvent(event);
+    const QRect track = ScrollTrack();
+    if (track.isEmpty())
+        return;
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 204, 214));
+    p.drawRoundedRect(track, TrackWidth / 2.0, TrackWidth / 2.0);
+    p.setBrush(QColor(0, 102, 204));
+    p.drawRoundedRect(ScrollThumb(), TrackWidth / 2.0, TrackWidth / 2.0);
 }
 
 int TListBox::ItemIndex() const

@@ -13,7 +13,13 @@ constexpr int CueHeight = 8;
 
 } // namespace
 
-TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent) {}
+TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
+{
+    // A scroll moves the painted pixels and repaints only the strip it opens,
+    // so the blank below the last whole line and the arrow would move up with
+    // the text and stay there as trails: the whole memo is painted afresh.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+}
 
 TMemo::Lines TMemo::Measure() const
 {

@@ -52,6 +52,13 @@ void TWebBrowser::LeavePage()
     TPhoneDialog::RejectAll(this);
 }
 
+void TWebBrowser::LeaveScreen()
+{
+    if (auto *view = qobject_cast<QWebEngineView *>(m_engine->View()))
+        if (auto *page = qobject_cast<TPhonePage *>(view->page()); page && page->AsksDialog())
+            page->EndDialogs();
+}
+
 void TWebBrowser::Navigate(const QString &url)
 {
     LeavePage();

@@ -26,6 +26,10 @@ public:
     // A page nobody looks at (the webmail page): its dialogs get their
     // default answer at once and it opens no new pages.
     void SetUnattended(bool unattended);
+    // The phone screen turns to something else: a dialog the page asks now
+    // (one of a loop, say) ends, and so do the page's dialogs; a dialog the
+    // page asks later waits for the screen's return.
+    void LeaveScreen();
     // The keyboard focus to the page, or to its dialog when one is up.
     void TakeFocus();
     // A page asked for a mail (a mailto: link); the phone's composer opens.

@@ -6,6 +6,10 @@
 #include "phonepage.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QJsonArray>
@@ -89,6 +93,27 @@ protected:
     void dropEvent(QDropEvent *event) override { event->ignore(); }
 };
 
+// The engine hands every text selected on a page (by a script too) to the
+// desktop's selection, which a middle click pastes in any program. The
+// phone's own fields may; a page's selection is taken back at once.
+void KeepPageSelectionsOff()
+{
+    static bool kept = false;
+    if (kept)
+        return;
+    kept = true;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QObject::connect(clipboard, &QClipboard::selectionChanged, clipboard, [clipboard] {
+        if (!clipboard->ownsSelection())
+            return;
+        const QWidget *focus = QApplication::focusWidget();
+        if (qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QPlainTextEdit *>(focus)
+            || qobject_cast<const QTextEdit *>(focus))
+            return;
+        clipboard->clear(QClipboard::Selection);
+    });
+}
+
 // Entries remembered for ←: the engine keeps fifty.
 constexpr int RememberedEntries = 64;
 
@@ -132,6 +157,7 @@ TWebEngine::TWebEngine(QWidget *owner) : TBrowserEngine(owner), m_view(new TPhon
     settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    KeepPageSelectionsOff();
     // The pupil's presses on the page, wherever the engine puts its widget.
     qApp->installEventFilter(this);
     connect(m_view->page(), &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
@@ -161,8 +187,10 @@ TWebEngine::TWebEngine(QWidget *owner) : TBrowserEngine(owner), m_view(new TPhon
             m_error = info.errorString();
             if (Attended()) {
                 const TLoadProblem problem = ProblemOfLoad(info.errorDomain(), info.errorCode());
-                if (!problem.Title.isEmpty())
+                if (!problem.Title.isEmpty()) {
                     TErrorScreen::Show(m_owner, problem, info.url().toString());
+                    m_failedOverPage = m_view->history()->currentItem().url() != info.url();
+                }
             }
             NoteEntry();
             break;
@@ -225,6 +253,12 @@ void TWebEngine::PupilInput()
         page->NotePupilInput();
 }
 
+void TWebEngine::PhoneKey()
+{
+    // The pupil's navigation, but nothing the page does after it is.
+    m_pupilNavigates = true;
+}
+
 void TWebEngine::NoteEntry()
 {
     const QWebEngineHistoryItem item = m_view->history()->currentItem();
@@ -244,7 +278,7 @@ void TWebEngine::NoteEntry()
 
 void TWebEngine::Navigate(const QString &url)
 {
-    PupilInput();
+    PhoneKey();
     if (url.isEmpty()) {
         m_view->load(QUrl(QStringLiteral("about:blank")));
         return;
@@ -268,20 +302,27 @@ bool TWebEngine::GoBack()
 {
     // Back past the entries the page made itself, to one the pupil came by;
     // none left: no earlier page.
+    // A load that failed before it had an entry of its own: ← shows the page
+    // that was there.
+    if (m_failedOverPage && TErrorScreen::Current(m_owner)) {
+        m_failedOverPage = false;
+        TErrorScreen::Hide(m_owner);
+        return true;
+    }
     QWebEngineHistory *history = m_view->history();
     int back = history->currentItemIndex() - 1;
     while (back >= 0 && m_pageMadeEntries.contains(EntryKey(history->itemAt(back))))
         --back;
     if (back < 0)
         return false;
-    PupilInput();
+    PhoneKey();
     history->goToItem(history->itemAt(back));
     return true;
 }
 
 bool TWebEngine::GoForward()
 {
-    PupilInput();
+    PhoneKey();
     if (!m_view->history()->canGoForward())
         return false;
     m_view->forward();

@@ -38,6 +38,7 @@ private:
     TPhonePage *Page() const;
     bool Attended() const;
     void PupilInput();
+    void PhoneKey();
     // Each history entry made without the pupil's doing (a script's
     // pushState, a redirect) is remembered, so that ← passes over them.
     void NoteEntry();
@@ -55,5 +56,6 @@ private:
     quint64 m_loads = 0;
     QWidget *m_owner;
     bool m_pupilNavigates = true;
+    bool m_failedOverPage = false;
     QStringList m_entries, m_pageMadeEntries;
 };

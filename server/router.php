@@ -21,7 +21,11 @@ $file = realpath($root . $path);
 if ($file !== false && is_dir($file)) {
     $file = realpath($file . '/index.php');
 }
-if ($file === false || !is_file($file) || !str_starts_with($file, $root . DIRECTORY_SEPARATOR)) {
+// A link in public/ to a script library of the system (the Debian package
+// links Debian's Chart.js there) is served too; nothing else outside public/.
+// No path reaches it by "..": segments starting with a dot are refused above.
+$library = $file !== false && is_link($root . $path) && str_starts_with($file, '/usr/share/javascript/');
+if ($file === false || !is_file($file) || (!$library && !str_starts_with($file, $root . DIRECTORY_SEPARATOR))) {
     return $refuse();
 }
 return false;

@@ -26,6 +26,17 @@ public:
         NoMailSend,  // the webmail page without its send element; not handled
         NoContent,   // 204: the browser keeps the old page (an aborted load)
         Slow,        // handled, the answer sent after SlowMs
+        // Handled and stored, but the answer is lost on its way:
+        StoredNoContent, // 204, the browser keeps the old page
+        StoredCutBody,   // the connection closes halfway through the answer
+        StoredSilent,    // no answer at all until the connection is dropped
+        // Handled and stored, then 303 to the same page under another
+        // origin (localhost for 127.0.0.1), as a server behind another name does.
+        RedirectOtherOrigin,
+        // Handled, then 303 to the page under another folder of the same origin.
+        RedirectMoved,
+        // Handled, mails listed, but the page lacks its send element.
+        RecordsNoMailSend,
     };
 
     struct TMail
@@ -49,6 +60,12 @@ public:
     void Deliver(const QString &from, const QString &to, const QString &subject, const QString &body);
 
     QByteArray Policy;          // a Content-Security-Policy for the webmail pages, if any
+    bool SendIds = false;       // offers the hidden "sendid" and stores a send once per phone and id
+    bool ShiftJis = false;      // pages and the forms they post in code page 932
+    bool Script = false;        // pages carry a script that adds the field js=1 to the form
+    int ScriptedPosts = 0;      // submits that came with js=1
+    int Redirects = 0;          // 303s sent to another origin
+    QString LastPostPath;       // where the last submit went
     QList<TMail> Mails;         // every mail stored, in order
     int Posts = 0;              // submits that reached the server, handled or not
     int SlowMs = 3000;
@@ -63,6 +80,8 @@ private:
     TFault m_fault = TFault::None;
     int m_faults = 0;
     QHash<QString, QList<int>> m_listed; // acknowledgement token -> mails it listed
+    QStringList m_sendIds;               // "phone id" of every send stored under an id
+    QList<class QTcpSocket *> m_silent;  // connections that are never answered
     QStringList m_names;
     int m_tokens = 0;
 };

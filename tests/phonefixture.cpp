@@ -1,5 +1,9 @@
 #include "phonefixture.h"
 
+#include "phonedialog.h"
+
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -33,4 +37,13 @@ std::unique_ptr<keitai::TForm1> StartPhone(const QTemporaryDir &folder, const QS
     QDir::setCurrent(old);
     form->Timer1->stop();
     return form;
+}
+
+QStringList PhoneNotices(const keitai::TForm1 &form)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList messages;
+    for (const TPhoneDialog *d : form.pnlNotice->findChildren<TPhoneDialog *>(Qt::FindDirectChildrenOnly))
+        messages << d->Message();
+    return messages;
 }

@@ -34,3 +34,7 @@ private:
 std::unique_ptr<keitai::TForm1> StartPhone(const QTemporaryDir &folder, const QString &home,
                                            keitai::TSkinSetup skin,
                                            const QString &mailMenuTitle = QStringLiteral("メール\u3000"));
+
+// The notices and questions now up or queued on the phone's screen, oldest
+// first (those answered are gone).
+QStringList PhoneNotices(const keitai::TForm1 &form);

@@ -387,6 +387,30 @@ private slots:
         QTest::newRow("memo") << u"txtNewBody"_qs << false;
         QTest::newRow("browser") << u"WebBrowser1"_qs << false;
     }
+    // A phone placed anywhere without a drag (by the window manager, or
+    // from code) shakes about that place and comes back to it.
+    void restWherePlaced()
+    {
+        auto form = MakeForm(u"tall"_qs);
+        for (QTimer *t : {form->Timer1, form->Timer2, form->Timer3})
+            t->stop();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->move(100, 120);
+        QTRY_COMPARE(form->pos(), QPoint(100, 120));
+        form->ShakeTicks = 0;
+        form->Timer2->start(60000); // ticked by hand
+        for (int tick = 0; tick < 32; ++tick) {
+            form->Timer2Timer();
+            QCoreApplication::processEvents();
+            QVERIFY2((form->pos() - QPoint(100, 120)).manhattanLength() <= 30,
+                     qPrintable(QStringLiteral("tick %1 at %2, %3").arg(tick).arg(form->x()).arg(form->y())));
+        }
+        QVERIFY(!form->Timer2->isActive());
+        QTRY_COMPARE(form->pos(), QPoint(100, 120));
+        QCOMPARE(QPoint(form->RestLeft, form->RestTop), QPoint(100, 120));
+    }
+
     void pressesDragOrClick()
     {
         QFETCH(QString, target);
@@ -403,6 +427,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->move(30, 40);
         QTRY_COMPARE(form->pos(), QPoint(30, 40));
+        // The move itself is the new rest position; cleared here, it shows
+        // whether the press reaches the hit test.
+        form->RestLeft = form->RestTop = 0;
 
         QWidget *w = target == u"Form1" ? form.get() : form->findChild<QWidget *>(target);
         QVERIFY(w);

@@ -11,6 +11,7 @@
 #include "tlistbox.h"
 #include "tpanel.h"
 #include "twebbrowser.h"
+#include "webmaillink.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -184,8 +185,10 @@ private slots:
         Play(u"55"_qs);
         QTest::mouseClick(m_form->lblButtonLeft, Qt::LeftButton);
         QCOMPARE(m_form->ScreenMode, u"M"_qs);
-        const QString sent = m_form->Unsent.isEmpty() ? m_form->SentBox[m_form->SentBox.Count - 1].Body
-                                                      : m_form->Unsent.last().Body;
+        const TWebMailLink *link = m_form->WebMailLink;
+        const QString sent = link->Sending()             ? link->Sending()->Body
+                             : !link->Waiting().isEmpty() ? link->Waiting().last().Body
+                                                          : m_form->SentBox[m_form->SentBox.Count - 1].Body;
         QCOMPARE(sent, u"に"_qs);
         // A key of the PC's keyboard settles too, then types.
         Composer();

@@ -351,8 +351,10 @@ private slots:
         m_form->ComboBoxMail->setEditText(QStringLiteral("PC02"));
         Pick(0);
         QCOMPARE(m_form->ScreenMode, u"RM"_qs);
-        // The Mail key's poll is still on its way: the mail goes right after its answer.
-        QCOMPARE(m_form->SentBox.Count, 0);
+        // The Mail key's poll is still on its way: the mail goes right after
+        // its answer, and waits in the outbox meanwhile.
+        QCOMPARE(m_form->SentBox.Count, 1);
+        QVERIFY(m_form->WaitsToGo(m_form->SentBox.Serials[0]));
         QVERIFY(m_form->ComboBoxMail->currentText().isEmpty());
         Answer();
         QCOMPARE(m_form->SentBox.Count, 1);

@@ -8,6 +8,10 @@
 #include "tlistbox.h"
 #include "skins.h"
 #include "tform1.h"
+#include "twebbrowser.h"
+#include "tlabel.h"
+#include "tpanel.h"
+#include "phonedialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +24,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -62,6 +69,25 @@ class TstMailRecovery : public QObject
         for (const auto &m : m_server->Mails)
             n += m.From == from && m.Subject == subject;
         return n;
+    }
+    void Compose(const QString &subject)
+    {
+        m_form->ComboBoxMail->setEditText(u"PC02"_qs);
+        m_form->txtNewSubject->setText(subject);
+        m_form->txtNewBody->setPlainText(u"届くかな"_qs);
+    }
+    // Runs a script in the webmail page and waits for its result.
+    QVariant PageScript(const QString &script)
+    {
+        auto *view = qobject_cast<QWebEngineView *>(m_form->WebBrowser2->Engine()->View());
+        QVariant result;
+        bool done = false;
+        view->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant &v) {
+            result = v;
+            done = true;
+        });
+        WaitFor([&] { return done; }, 5000);
+        return result;
     }
     void Tick()
     {
@@ -130,9 +156,10 @@ private slots:
         QVERIFY(Settle());
         QCOMPARE(m_form->ScreenMode, u"M"_qs);
         QCOMPARE(m_form->WebMailLink->Waiting().size(), 1);
-        QVERIFY(WaitFor([this] { return !m_errors.isEmpty(); }));
-        QCOMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors[0].contains(m_form->WebMailURL), qPrintable(m_errors[0]));
+        QVERIFY(WaitFor([this] { return !PhoneNotices(*m_form).isEmpty(); }));
+        QCOMPARE(PhoneNotices(*m_form).size(), 1);
+        QVERIFY2(PhoneNotices(*m_form)[0].contains(m_form->WebMailURL), qPrintable(PhoneNotices(*m_form)[0]));
+        QVERIFY(m_errors.isEmpty());
         QCOMPARE(StoredFrom(u"PC01"_qs, u"圏外で書いた"_qs), 0);
 
         // The server is back: one tick, and the waiting mail is out, the mail
@@ -157,32 +184,37 @@ private slots:
         QCOMPARE(m_form->RecvBox.Count, 2);
         QCOMPARE(m_form->RecvBox[1].Subject, u"二通目"_qs);
         QCOMPARE(StoredFrom(u"PC01"_qs, u"圏外で書いた"_qs), 1);
-        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(PhoneNotices(*m_form).size(), 1);
+        QVERIFY(m_errors.isEmpty());
     }
 
-    // The notice about a server out of reach leaves every key working and
-    // never piles up.
+    // The notice about a server out of reach is drawn on the phone, leaves
+    // every key working, and never piles up; no box of the PC's opens.
     void noticeLeavesThePhoneWorking()
     {
-        const TErrorSink recording = SetNoticeSink(nullptr); // the real box
+        const TErrorSink recording = SetNoticeSink(nullptr); // the real box, should anything use it
         m_server->Refuse();
         Tick();
         m_form->btnMailClick();
         QVERIFY(Settle());
         m_form->btnNetClick();
         m_form->btnMailClick();
-        QList<QMessageBox *> boxes;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
-                boxes << box;
-        QCOMPARE(boxes.size(), 1);
-        QVERIFY(boxes[0]->text().contains(m_form->WebMailURL));
+            QVERIFY(!qobject_cast<QMessageBox *>(w) || !w->isVisible());
         QVERIFY(!QApplication::activeModalWidget());
+        TPhoneDialog *notice = TPhoneDialog::Current(m_form->pnlNotice);
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->Message().contains(m_form->WebMailURL));
+        QCOMPARE(PhoneNotices(*m_form).size(), 1);
+        // It lies on the phone's screen.
+        QCOMPARE(m_form->pnlNotice->geometry(), m_form->pnlURL->geometry());
         // A key while it is up: its screen comes all the same.
         m_form->ListBox1->SetItemIndex(1);
         m_form->ListBox1Click();
         QCOMPARE(m_form->ScreenMode, u"SM"_qs);
-        boxes[0]->close();
+        notice->Answer(true);
+        QVERIFY(WaitFor([this] { return m_form->pnlNotice->isHidden(); }, 2000));
         SetNoticeSink(recording);
     }
 
@@ -251,12 +283,137 @@ private slots:
         m_form->txtNewSubject->setText(u"急ぎ"_qs);
         m_form->txtNewBody->setPlainText(u"b"_qs);
         m_form->SendWebMail();
-        QCOMPARE(m_form->SentBox.Count, 0); // not yet submitted
+        QCOMPARE(m_form->SentBox.Count, 1); // waiting in the outbox
+        QVERIFY(m_form->WaitsToGo(m_form->SentBox.Serials[0]));
         QVERIFY(WaitFor([this] { return StoredFrom(u"PC01"_qs, u"急ぎ"_qs) == 1; }, 20000));
         QVERIFY(Settle());
         QCOMPARE(m_form->SentBox.Count, 1);
         QCOMPARE(StoredFrom(u"PC01"_qs, u"急ぎ"_qs), 1);
         QVERIFY(m_errors.isEmpty());
+    }
+    // A send the server stored whose answer was lost goes again with the same
+    // id, and the server keeps it once; a redirect to another origin is
+    // followed as a person's submit would be. Counted at the server.
+    void eachMailStoredOnce_data()
+    {
+        QTest::addColumn<TFault>("fault");
+        QTest::addColumn<bool>("sendIds");
+        QTest::newRow("204 after storing") << TFault::StoredNoContent << true;
+        QTest::newRow("body cut after storing") << TFault::StoredCutBody << true;
+        QTest::newRow("answer slower than the time-out") << TFault::StoredSilent << true;
+        // A server of another make, without send ids: the redirect alone must not repeat the send.
+        QTest::newRow("303 to another origin") << TFault::RedirectOtherOrigin << false;
+    }
+    void eachMailStoredOnce()
+    {
+        QFETCH(TFault, fault);
+        QFETCH(bool, sendIds);
+        m_server->SendIds = sendIds;
+        Tick(); // a page with the send-id element
+        m_server->FailNext(fault, 1);
+        Compose(u"一度だけ"_qs);
+        m_form->SendWebMail();
+        QVERIFY(WaitFor([this] { return StoredFrom(u"PC01"_qs, u"一度だけ"_qs) == 1; }));
+        if (fault == TFault::StoredSilent)
+            m_form->WebMailLink->TimedOut(); // what the minute's time-out does
+        QVERIFY(Settle());
+        for (int i = 0; i < 4 && !(m_form->WebMailLink->Waiting().isEmpty() && m_form->WebMailLink->InService()); ++i)
+            Tick();
+        QVERIFY(m_form->WebMailLink->Waiting().isEmpty());
+        QVERIFY(m_form->WebMailLink->InService());
+        QCOMPARE(StoredFrom(u"PC01"_qs, u"一度だけ"_qs), 1);
+        QCOMPARE(m_form->SentBox.Count, 1);
+        // The phone goes on from wherever the answer came, without another store.
+        const int posts = m_server->Posts;
+        Tick();
+        Tick();
+        QCOMPARE(m_server->Posts, posts + 2);
+        QCOMPARE(StoredFrom(u"PC01"_qs, u"一度だけ"_qs), 1);
+        QCOMPARE(m_server->Redirects, fault == TFault::RedirectOtherOrigin ? 1 : 0);
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'|')));
+    }
+
+    // The page the last answer brought decides how the next request goes: a
+    // switch to Shift_JIS mid-lesson still gets Japanese intact both ways,
+    // and a script an answer brings runs before the next request.
+    void answerDecidesTheNextRequest()
+    {
+        m_server->ShiftJis = true;
+        m_server->Deliver(u"PC02"_qs, u"PC01"_qs, u"日本語の件名"_qs, u"本文です"_qs);
+        Tick();
+        QCOMPARE(m_form->RecvBox.Count, 1);
+        QCOMPARE(m_form->RecvBox[0].Subject, u"日本語の件名"_qs);
+        Compose(u"日本語"_qs);
+        m_form->SendWebMail();
+        QVERIFY(Settle());
+        QCOMPARE(StoredFrom(u"PC01"_qs, u"日本語"_qs), 1);
+        QCOMPARE(m_server->Mails.last().Body, u"届くかな"_qs);
+        Tick();
+        QVERIFY(m_server->Mails[0].Delivered);
+
+        m_server->ShiftJis = false;
+        Tick(); // back to UTF-8: its answers are put in place again
+        Tick();
+        QCOMPARE(PageScript(u"window.kurivoProbe = 'still'"_qs), QVariant(u"still"_qs));
+        Tick();
+        QCOMPARE(PageScript(u"window.kurivoProbe || 'new document'"_qs), QVariant(u"still"_qs));
+        m_server->Script = true;
+        Tick(); // the first answer with the script
+        QCOMPARE(m_server->ScriptedPosts, 0);
+        Tick(); // made on that answer: its script has run
+        QCOMPARE(m_server->ScriptedPosts, 1);
+        QVERIFY(m_form->WebMailLink->InService());
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'|')));
+    }
+
+    // An answer that hands out mail on a page without "MailSend" is read;
+    // the page is loaded again and the mail is acknowledged, listed once.
+    void recordsOnAnUnusablePage()
+    {
+        m_server->Deliver(u"PC02"_qs, u"PC01"_qs, u"ボタンなし"_qs, u"b"_qs);
+        m_server->FailNext(TFault::RecordsNoMailSend, 1);
+        Tick();
+        QCOMPARE(m_form->RecvBox.Count, 1);
+        QCOMPARE(m_form->RecvBox[0].Subject, u"ボタンなし"_qs);
+        Tick();
+        Tick();
+        QVERIFY(m_form->WebMailLink->InService());
+        QVERIFY(m_server->Mails[0].Delivered);
+        QCOMPARE(m_form->RecvBox.Count, 1);
+    }
+
+    // An answer put in place from the address a redirect led to: the next
+    // request goes where that page's form points from there.
+    void inPlaceAnswerFromARedirect()
+    {
+        QCOMPARE(PageScript(u"window.kurivoProbe = 'still'"_qs), QVariant(u"still"_qs));
+        m_server->FailNext(TFault::RedirectMoved, 1);
+        Tick();
+        QCOMPARE(m_server->LastPostPath, u"/webmail/webmail.php"_qs);
+        Tick();
+        QCOMPARE(m_server->LastPostPath, u"/moved/webmail.php"_qs);
+        QCOMPARE(PageScript(u"window.kurivoProbe || 'new document'"_qs), QVariant(u"still"_qs));
+        QVERIFY(m_form->WebMailLink->InService());
+    }
+
+    // A fast answer: the banner still reads "メール送信中" for its two
+    // ticks, then "送信しました" for one, then goes.
+    void bannerForAFastAnswer()
+    {
+        Compose(u"速い"_qs);
+        m_form->SendWebMail();
+        m_form->Timer3->start(3600000); // the ticks are the test's
+        QVERIFY(Settle());
+        QCOMPARE(StoredFrom(u"PC01"_qs, u"速い"_qs), 1);
+        QCOMPARE(m_form->lblMailSend->text(), u"メール送信中"_qs);
+        m_form->Timer3Timer();
+        QCOMPARE(m_form->lblMailSend->text(), u"メール送信中"_qs);
+        m_form->Timer3Timer();
+        QCOMPARE(m_form->lblMailSend->text(), u"送信しました"_qs);
+        QVERIFY(!m_form->lblMailSend->isHidden());
+        m_form->Timer3Timer();
+        QVERIFY(m_form->lblMailSend->isHidden());
+        QVERIFY(!m_form->Timer3->isActive());
     }
 };
 

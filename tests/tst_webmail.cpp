@@ -210,7 +210,8 @@ private slots:
         QCOMPARE(m_form->RecvBox.Count, 1);                     // nothing read twice
         QVERIFY(!m_form->Timer2->isActive());
         QTest::qWait(10);
-        QVERIFY(m_errors.isEmpty()); // a timed poll raises no box
+        QVERIFY(m_errors.isEmpty());
+        QVERIFY(PhoneNotices(*m_form).isEmpty()); // a timed poll tells nobody
         QVERIFY(!m_form->WebMailLink->InService());
         QVERIFY(m_form->lblSignal->isVisibleTo(m_form.get()));
         QCOMPARE(m_form->lblSignal->text(), u"圏外"_qs);
@@ -226,8 +227,12 @@ private slots:
         m_form->btnNetClick();
         m_form->btnMailClick();
         QCOMPARE(m_form->ScreenMode, u"M"_qs);
-        QCOMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors[0].contains(cause) && m_errors[0].contains(WebMailURL), qPrintable(m_errors[0]));
+        // On the phone's screen, not in a box of the PC's.
+        QVERIFY(m_errors.isEmpty());
+        const QStringList notices = PhoneNotices(*m_form);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(cause) && notices[0].contains(WebMailURL), qPrintable(notices[0]));
+        QVERIFY(m_form->pnlNotice->isVisibleTo(m_form.get()));
         // The page is back: the poll goes right after it, and signal returns.
         Answer();
         QCOMPARE(Writes(), PollWrites());
@@ -236,7 +241,7 @@ private slots:
         Answer(u"PC03#c#d#c#次#c#b#s#"_qs);
         QCOMPARE(m_form->RecvBox.Count, 2);
         QCOMPARE(m_form->RecvBox[1].Subject, u"次"_qs);
-        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(PhoneNotices(*m_form).size(), 1);
     }
 
     void oneRequestAtATime()
@@ -250,18 +255,24 @@ private slots:
         Compose(u"PC02"_qs, u"件名"_qs, u"本文"_qs);
         m_form->SendWebMail();
         QVERIFY(Writes().isEmpty());
-        QCOMPARE(m_form->SentBox.Count, 0);
+        // In the outbox as waiting, and marked in the status bar.
+        QCOMPARE(m_form->SentBox.Count, 1);
+        QVERIFY(m_form->WaitsToGo(m_form->SentBox.Serials[0]));
+        QVERIFY(m_form->lblUnsent->isVisibleTo(m_form.get()));
         QCOMPARE(m_form->WebMailLink->Waiting().size(), 1);
-        QVERIFY(m_form->ComboBoxMail->currentText().isEmpty()); // waiting as unsent, not in two places
-        // The answer comes: the waiting mail goes at once, recorded with the submit.
+        QVERIFY(m_form->ComboBoxMail->currentText().isEmpty()); // not in two places
+        // The answer comes: the waiting mail goes at once.
         Answer();
         QCOMPARE(Writes(), (QStringList{u"field 0=PC01"_qs, u"field 1=PC02"_qs, u"field 2=件名"_qs,
                                          u"field 3=本文"_qs, u"click MailSend"_qs}));
         QCOMPARE(m_form->SentBox.Count, 1);
         QCOMPARE(m_form->WebMailLink->Request(), TWebMailLink::TRequest::Send);
         QVERIFY(m_form->WebMailLink->Waiting().isEmpty());
-        // Its answer frees the link; nothing more is submitted by itself.
+        QVERIFY(!m_form->lblUnsent->isVisibleTo(m_form.get()));
+        // Its answer frees the link and makes it sent; nothing more is submitted by itself.
+        QVERIFY(m_form->WaitsToGo(m_form->SentBox.Serials[0]));
         Answer();
+        QVERIFY(!m_form->WaitsToGo(m_form->SentBox.Serials[0]));
         QVERIFY(Writes().isEmpty());
         QCOMPARE(m_form->WebMailLink->Request(), TWebMailLink::TRequest::None);
         // A poll on that same page empties the fields the send wrote into it.
@@ -313,25 +324,37 @@ private slots:
         QCOMPARE(m_form->WebMailLink->Waiting().size(), 1);
         QVERIFY(m_form->lblMailSend->text().contains(u"送信待ち"_qs));
         QVERIFY(!m_form->Timer3->isActive());
+        QVERIFY(m_form->lblUnsent->isVisibleTo(m_form.get()));
         // Still away: the pupil's next mail waits behind it.
         Compose(u"PC02"_qs, u"二通目"_qs, u"b"_qs);
         m_form->SendWebMail();
         QCOMPARE(m_form->WebMailLink->Waiting().size(), 2);
+        QCOMPARE(m_form->SentBox.Count, 2);
         Page()->FailLoad(u"ERR_CONNECTION_REFUSED"_qs); // the reload fails too
+        // The outbox lists both as waiting, newest first.
+        m_form->ScreenMode = QStringLiteral("SM");
+        m_form->ShowOutbox();
+        m_form->FillList(m_form->SentBox);
+        QCOMPARE(m_form->ListBox1->item(0)->text(), u"【未送信】二通目"_qs);
+        QCOMPARE(m_form->ListBox1->item(1)->text(), u"【未送信】明日"_qs);
         // Back: the reload lands and the mails go one per answer, in order,
-        // the first without a second record.
+        // neither recorded twice; each is sent once its answer has come.
         m_form->Timer1Timer();
         Writes();
         Answer();
         QCOMPARE(Writes(), (QStringList{u"field 0=PC01"_qs, u"field 1=PC03"_qs, u"field 2=明日"_qs,
                                          u"field 3=10時"_qs, u"click MailSend"_qs}));
-        QCOMPARE(m_form->SentBox.Count, 1);
+        QCOMPARE(m_form->SentBox.Count, 2);
         Answer();
         QCOMPARE(Writes().value(1), u"field 1=PC02"_qs);
+        QCOMPARE(m_form->ListBox1->item(1)->text(), u"明日"_qs);
+        QCOMPARE(m_form->ListBox1->item(0)->text(), u"【未送信】二通目"_qs);
         QCOMPARE(m_form->SentBox.Count, 2);
         QCOMPARE(m_form->SentBox[1].Subject, u"二通目"_qs);
         Answer();
+        QCOMPARE(m_form->ListBox1->item(0)->text(), u"二通目"_qs);
         QVERIFY(m_form->WebMailLink->Waiting().isEmpty());
+        QVERIFY(!m_form->lblUnsent->isVisibleTo(m_form.get()));
         QCOMPARE(m_form->WebMailLink->Request(), TWebMailLink::TRequest::None);
     }
 
@@ -361,11 +384,15 @@ private slots:
         m_form->btnMailClick();
         QCOMPARE(m_form->ScreenMode, u"M"_qs);
         QCOMPARE(m_form->ListBox1->count(), 3); // the menu, from the mail in memory
-        QCOMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors[0].contains(u"url.txt"_qs), qPrintable(m_errors[0]));
+        QStringList notices = PhoneNotices(*m_form);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(u"url.txt"_qs), qPrintable(notices[0]));
         m_form->Timer1Timer();
+        m_form->btnNetClick();
+        m_form->btnMailClick(); // the notice up already says it
         QTest::qWait(10);
-        QCOMPARE(m_errors.size(), 1); // the timed poll stays quiet
+        QCOMPARE(PhoneNotices(*m_form).size(), 1); // the timed poll stays quiet
+        QVERIFY(m_errors.isEmpty());
         QVERIFY(Page()->Navigations.isEmpty());
     }
 

@@ -14,10 +14,14 @@
 #include "tlistbox.h"
 #include "tpanel.h"
 #include "browserengine.h"
+#include "errorscreen.h"
 #include "twebbrowser.h"
 #include "webengine.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTcpServer>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -27,10 +31,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <memory>
+
+#include <signal.h>
 #include <optional>
 
 using namespace keitai;
@@ -112,6 +119,16 @@ private:
         return answered.wait(20000);
     }
 
+    // The phone as it looks, for a person to look at (KURIVO_SCREENSHOTS names a folder).
+    void SaveScreen(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("KURIVO_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(300);
+        m_form->grab().save(folder + u'/' + name + QStringLiteral(".png"));
+    }
+
     QStringList AuthLog()
     {
         QFile f(m_authLog);
@@ -130,7 +147,10 @@ private slots:
     {
         m_errors.clear();
         QFile::remove(m_authLog);
-        m_form = StartPhone(m_folder, m_server.Url(QStringLiteral("webmail-echo/index.php")), SetupTallSkin);
+        // The tall phone; the compact one for a person to look at its screens.
+        const bool compact = qEnvironmentVariable("KURIVO_SCREENSHOTS_SKIN") == u"compact";
+        m_form = StartPhone(m_folder, m_server.Url(QStringLiteral("webmail-echo/index.php")),
+                            compact ? SetupCompactSkin : SetupTallSkin);
         QVERIFY(m_form);
         m_form->show();
         m_form->activateWindow();
@@ -259,6 +279,254 @@ private slots:
         if (message.isEmpty() || page.contains(u"auth.php"))
             QVERIFY(!TPhoneDialog::Current(screen));
         QVERIFY(m_errors.isEmpty());
+    }
+
+    // Dialogs of one screen are shown oldest first, one at a time.
+    void dialogsShownInTurn()
+    {
+        QWidget *screen = m_form->WebBrowser1;
+        QStringList answered;
+        for (const QString &title : {u"first"_qs, u"second"_qs, u"third"_qs})
+            TPhoneDialog::Open(screen, {title, QString(), {}, QStringLiteral("閉じる"), QString()},
+                               [&answered, title](bool, const QStringList &) { answered << title; });
+        for (const QString &title : {u"first"_qs, u"second"_qs, u"third"_qs}) {
+            TPhoneDialog *shown = Dialog(screen);
+            QVERIFY(shown);
+            QCOMPARE(shown->Title(), title);
+            shown->Answer(true);
+        }
+        QCOMPARE(answered, (QStringList{u"first"_qs, u"second"_qs, u"third"_qs}));
+    }
+
+    void dialogLoopStopped()
+    {
+        QVERIFY(Load(QStringLiteral("dialogloop.html")));
+        QVERIFY(Click(QStringLiteral("go")));
+        TPhoneDialog *first = Dialog(m_form->WebBrowser1);
+        QVERIFY(first);
+        QCOMPARE(first->Buttons(), QStringList{u"閉じる"_qs});
+        QTest::mouseClick(first->Button(QStringLiteral("閉じる")), Qt::LeftButton);
+        // Asked again at once: the phone offers to stop the page's dialogs.
+        TPhoneDialog *second = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (second = Dialog(m_form->WebBrowser1)) && second != first; }, 10000));
+        QVERIFY2(second->Message().contains(u"まだまだ 1"_qs), qPrintable(second->Message()));
+        QCOMPARE(second->Buttons(), (QStringList{u"閉じる"_qs, u"このページのダイアログを止める"_qs}));
+        SaveScreen(QStringLiteral("dialog-stop"));
+        QTest::mouseClick(second->Button(QStringLiteral("このページのダイアログを止める")), Qt::LeftButton);
+        // The rest of the loop is answered unseen, and the page goes on.
+        QTRY_COMPARE_WITH_TIMEOUT(View()->title(), u"done"_qs, 20000);
+        QVERIFY(!TPhoneDialog::Current(m_form->WebBrowser1));
+        QVERIFY(PollGoesOut());
+    }
+
+    void leavingKeyEndsDialogs_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("←") << "left" << "W";
+        QTest::newRow("i-net") << "net" << "WM";
+        QTest::newRow("Mail") << "mail" << "M";
+        QTest::newRow("centre") << "centre" << "W";
+    }
+    void leavingKeyEndsDialogs()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, mode);
+        QVERIFY(Load(QStringLiteral("target.html")));
+        QVERIFY(Load(QStringLiteral("dialogloop.html")));
+        QVERIFY(Click(QStringLiteral("go")));
+        QVERIFY(Dialog(m_form->WebBrowser1));
+        if (key == u"left")
+            m_form->btnLeftClick();
+        else if (key == u"net")
+            m_form->btnNetClick();
+        else if (key == u"mail")
+            m_form->btnMailClick();
+        else
+            m_form->btnCenterClick();
+        QCOMPARE(m_form->ScreenMode, mode);
+        // The page raises no more, out of sight or not, and the next page
+        // shows none of its dialogs.
+        QTRY_VERIFY_WITH_TIMEOUT(View()->title() == u"done"_qs || View()->title() != u"loop"_qs, 20000);
+        QTest::qWait(500);
+        QVERIFY(!TPhoneDialog::Current(m_form->WebBrowser1));
+        if (key == u"left")
+            QTRY_COMPARE_WITH_TIMEOUT(m_form->WebBrowser1->LocationURL(), Page(QStringLiteral("target.html")), 20000);
+        QVERIFY(!TPhoneDialog::Current(m_form->WebBrowser1));
+        QVERIFY(PollGoesOut());
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // The page moves on by itself; "移動する" carries out its navigation.
+    void leaveAskedForTheNavigationOfThePage()
+    {
+        QVERIFY(Load(QStringLiteral("leavescript.html")));
+        QVERIFY(Click(QStringLiteral("go")));
+        TPhoneDialog *ask = Dialog(m_form->WebBrowser1);
+        QVERIFY(ask);
+        QCOMPARE(ask->Buttons(), (QStringList{u"移動する"_qs, u"とどまる"_qs}));
+        QTest::mouseClick(ask->Button(QStringLiteral("移動する")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->WebBrowser1->LocationURL(), Page(QStringLiteral("target.html?by-script")), 20000);
+        QVERIFY(!TPhoneDialog::Current(m_form->WebBrowser1));
+    }
+
+    // Frames and navigations to addresses not followed go quietly.
+    void refusedFramesAreQuiet()
+    {
+        m_form->WebBrowser1->Navigate(Page(QStringLiteral("frames.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(View()->title(), u"done"_qs, 20000);
+        QVERIFY(!TPhoneDialog::Current(m_form->WebBrowser1));
+        QCOMPARE(m_form->ScreenMode, u"W"_qs);
+        QCOMPARE(OtherWindows(), QStringList());
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void crashedPageShowsAPhonePage()
+    {
+        QVERIFY(Load(QStringLiteral("target.html")));
+        QVERIFY(Load(QStringLiteral("alert.html")));
+        const qint64 renderer = View()->page()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        ::kill(pid_t(renderer), SIGKILL);
+        TErrorScreen *shown = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (shown = TErrorScreen::Current(m_form->WebBrowser1)); }, 20000));
+        QCOMPARE(shown->Title(), u"ページを表示できませんでした"_qs);
+        QVERIFY(shown->isVisible());
+        SaveScreen(QStringLiteral("crashed"));
+        m_form->btnLeftClick();
+        QTRY_COMPARE_WITH_TIMEOUT(View()->title(), u"target"_qs, 20000);
+        QVERIFY(!TErrorScreen::Current(m_form->WebBrowser1));
+    }
+
+    void failedLoadsShowPhonePages_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("server unreachable") << "closed" << "サーバーにつながりません";
+        QTest::newRow("name not found") << "http://nothere.test/index.php" << "サーバーが見つかりません";
+        QTest::newRow("refused address") << "http://127.0.0.1:6000/" << "このアドレスは開けません";
+        QTest::newRow("404 of the class server") << "missing" << "ページが見つかりません";
+    }
+    void failedLoadsShowPhonePages()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, title);
+        QTcpServer closed;
+        if (address == u"closed") {
+            // A port nobody listens on: a server that is not running.
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            address = QStringLiteral("http://127.0.0.1:%1/index.php").arg(closed.serverPort());
+            closed.close();
+        } else if (address == u"missing") {
+            address = Page(QStringLiteral("missing.html"));
+        }
+        QVERIFY(Load(QStringLiteral("target.html")));
+        m_form->WebBrowser1->Navigate(address);
+        TErrorScreen *shown = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (shown = TErrorScreen::Current(m_form->WebBrowser1)); }, 20000));
+        QCOMPARE(shown->Title(), title);
+        // Drawn over the whole screen, inside the phone.
+        QCOMPARE(shown->geometry(), m_form->WebBrowser1->rect());
+        QVERIFY(shown->isVisible());
+        SaveScreen(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+        QCOMPARE(OtherWindows(), QStringList());
+        // ← shows the page that was there.
+        m_form->btnLeftClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!TErrorScreen::Current(m_form->WebBrowser1), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->WebBrowser1->LocationURL(), Page(QStringLiteral("target.html")), 20000);
+        QCOMPARE(View()->title(), u"target"_qs);
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void timeOutWorded()
+    {
+        // ERR_TIMED_OUT and ERR_CONNECTION_TIMED_OUT; a stopped load shows nothing.
+        QCOMPARE(ProblemOfLoad(QWebEngineLoadingInfo::ConnectionErrorDomain, -7).Title, u"時間切れです"_qs);
+        QCOMPARE(ProblemOfLoad(QWebEngineLoadingInfo::ConnectionErrorDomain, -118).Title, u"時間切れです"_qs);
+        QVERIFY(ProblemOfLoad(QWebEngineLoadingInfo::ConnectionErrorDomain, -3).Title.isEmpty());
+        QVERIFY(ProblemOfLoad(QWebEngineLoadingInfo::HttpStatusCodeDomain, 401).Title.isEmpty());
+        TErrorScreen::Show(m_form->WebBrowser1, ProblemOfLoad(QWebEngineLoadingInfo::ConnectionErrorDomain, -118),
+                           Page(QStringLiteral("slow.php")));
+        SaveScreen(QStringLiteral("time-out"));
+        TErrorScreen::Hide(m_form->WebBrowser1);
+    }
+
+    void backLeavesAPushStateFlood()
+    {
+        QVERIFY(Load(QStringLiteral("target.html")));
+        m_form->WebBrowser1->Navigate(Page(QStringLiteral("flood.html")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->WebBrowser1->LocationURL().contains(u"later="_qs), 20000);
+        for (int press = 0; press < 2 && View()->title() != u"target"; ++press) {
+            m_form->btnLeftClick();
+            QTest::qWait(1500);
+        }
+        QCOMPARE(View()->title(), u"target"_qs);
+        QCOMPARE(m_form->WebBrowser1->LocationURL(), Page(QStringLiteral("target.html")));
+    }
+
+    void noWindowWithoutAClick()
+    {
+        QVERIFY(Load(QStringLiteral("popup.html")));
+        QTest::qWait(1500);
+        QCOMPARE(m_form->WebBrowser1->LocationURL(), Page(QStringLiteral("popup.html")));
+        QCOMPARE(OtherWindows(), QStringList());
+    }
+
+    // The trap as soon as the address is known, while a frame still loads.
+    void spamTrapBeforeTheLoad()
+    {
+        QSignalSpy complete(m_form->WebBrowser1, &TWebBrowser::NavigateComplete2);
+        m_form->WebBrowser1->Navigate(Page(QStringLiteral("spamslow.php?send_spam_mail")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->ScreenMode, u"NM"_qs, 5000);
+        QCOMPARE(m_form->ComboBoxMail->currentText(), u"spam_Mail"_qs);
+        QCOMPARE(complete.count(), 0);
+        QVERIFY(View()->page()->isLoading());
+    }
+
+    void loginRealmAsSent()
+    {
+        m_form->WebBrowser1->Navigate(Page(QStringLiteral("auth.php/utf8/")));
+        TPhoneDialog *dialog = Dialog(m_form->WebBrowser1);
+        QVERIFY(dialog);
+        QVERIFY2(dialog->Message().contains(u"（教室のページ）"_qs), qPrintable(dialog->Message()));
+        dialog->Answer(false);
+    }
+
+    void clipboardKeptFromPages()
+    {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("the PC's own"));
+        QVERIFY(Load(QStringLiteral("copy.html")));
+        QVERIFY(Click(QStringLiteral("go")));
+        QTRY_VERIFY_WITH_TIMEOUT(View()->title().startsWith(u"copy:"_qs), 10000);
+        QTest::qWait(500);
+        QCOMPARE(clipboard->text(), u"the PC's own"_qs);
+        // Nor is the PC's clipboard pasted into the page.
+        QVERIFY(Click(QStringLiteral("field")));
+        QTest::keyClick(View()->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+        QTest::qWait(500);
+        QCOMPARE(Js(QStringLiteral("document.getElementById('field').value")).toString(), QString());
+        QVERIFY(!View()->title().startsWith(u"pasted"_qs));
+        QCOMPARE(clipboard->text(), u"the PC's own"_qs);
+    }
+
+    void dropIgnored()
+    {
+        QVERIFY(Load(QStringLiteral("drop.html")));
+        QWidget *input = View()->focusProxy();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QStringLiteral("/etc/passwd"))});
+        data.setText(QStringLiteral("/etc/passwd"));
+        const QPoint at(50, 50);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(input, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(input, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(input, &drop);
+        QTest::qWait(1000);
+        QCOMPARE(View()->title(), u"drop"_qs);
+        QVERIFY(!drop.isAccepted());
     }
 
     void newWindowJoinsTheHistory()
@@ -401,6 +669,9 @@ int main(int argc, char **argv)
     qputenv("PATH", bin.path().toLocal8Bit() + ':' + qgetenv("PATH"));
     const QString authLog = bin.filePath(QStringLiteral("auth.log"));
     qputenv("KURIVO_AUTH_LOG", authLog.toLocal8Bit());
+    // No name is looked up anywhere: one that is not found, without asking.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --host-resolver-rules=\"MAP nothere.test ~NOTFOUND\"");
     PrepareProcess();
     QApplication app(argc, argv);
     SetApplicationTitle(AppTitle);

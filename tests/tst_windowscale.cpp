@@ -1,7 +1,4 @@
-// The phone's scale on the screen, without a window: the fit to a screen's
-// free area and a scale fixed by hand.
-#include "scriptedbrowser.h"
-#include "skins.h"
+// The phone's scale on the screen fixed by hand, without a window.
 #include "windowscale.h"
 
 #include <QDir>
@@ -9,9 +6,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWidget>
-
-#include <cmath>
 
 using namespace keitai;
 
@@ -20,50 +14,6 @@ class TestWindowScale : public QObject
     Q_OBJECT
 
 private slots:
-    void fit_data()
-    {
-        QTest::addColumn<QSize>("window");
-        QTest::addColumn<QSize>("available");
-        QTest::addColumn<qreal>("scale");
-        // Free areas of school screens with a 40-pixel panel, and bare ones.
-        QTest::newRow("tall 1366x768, panel") << TallWindowSize << QSize(1366, 728) << 0.72;
-        QTest::newRow("tall 1366x768") << TallWindowSize << QSize(1366, 768) << 0.76;
-        QTest::newRow("tall 1280x720, panel") << TallWindowSize << QSize(1280, 680) << 0.68;
-        QTest::newRow("tall 1024x768") << TallWindowSize << QSize(1024, 768) << 0.76;
-        QTest::newRow("tall 1920x1080: its own size") << TallWindowSize << QSize(1920, 1040) << 1.0;
-        QTest::newRow("compact 1366x768, panel") << CompactWindowSize << QSize(1366, 728) << 0.94;
-        QTest::newRow("compact 1280x720") << CompactWindowSize << QSize(1280, 720) << 0.93;
-        QTest::newRow("compact 1920x1080") << CompactWindowSize << QSize(1920, 1080) << 1.0;
-        QTest::newRow("compact exactly fits") << CompactWindowSize << QSize(409, 769) << 1.0;
-        QTest::newRow("narrow screen: the width decides") << CompactWindowSize << QSize(300, 2000) << 0.73;
-        QTest::newRow("no screen known") << TallWindowSize << QSize() << 1.0;
-        QTest::newRow("a tiny screen: not below a quarter") << TallWindowSize << QSize(50, 50) << 0.25;
-    }
-    void fit()
-    {
-        QFETCH(QSize, window);
-        QFETCH(QSize, available);
-        QFETCH(qreal, scale);
-        const qreal fit = FitScale(window, available);
-        QCOMPARE(fit, scale);
-        // The scaled window lies whole within the area.
-        if (!available.isEmpty() && fit > 0.25) {
-            QVERIFY(std::ceil(window.width() * fit) <= available.width());
-            QVERIFY(std::ceil(window.height() * fit) <= available.height());
-        }
-    }
-
-    // The sizes the fit is computed from are the forms' own.
-    void windowSizes()
-    {
-        const TScriptedEngine::Install scripted;
-        QWidget tall, compact;
-        SetupTallSkin(&tall);
-        SetupCompactSkin(&compact);
-        QCOMPARE(tall.size(), TallWindowSize);
-        QCOMPARE(compact.size(), CompactWindowSize);
-    }
-
     void fixed_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -71,14 +21,14 @@ private slots:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<qreal>("scale"); // 0: none fixed
         QTest::newRow("nothing") << QStringList{"kurivo-tall"} << "" << "" << 0.0;
-        QTest::newRow("option") << QStringList{"kurivo-tall", "--scale", "0.8"} << "" << "" << 0.8;
+        QTest::newRow("option") << QStringList{"kurivo-tall", "--scale", "2"} << "" << "" << 2.0;
         QTest::newRow("option with =") << QStringList{"kurivo-tall", "--scale=1.5"} << "" << "" << 1.5;
-        QTest::newRow("option beats environment") << QStringList{"x", "--scale=0.9"} << "0.7" << "0.6" << 0.9;
-        QTest::newRow("environment beats setting") << QStringList{"x"} << "0.7" << "0.6" << 0.7;
-        QTest::newRow("setting") << QStringList{"x"} << "" << "0.6" << 0.6;
-        QTest::newRow("fit in the option") << QStringList{"x", "--scale", "fit"} << "" << "0.6" << 0.0;
-        QTest::newRow("option without a value: the setting") << QStringList{"x", "--scale"} << "" << "0.6" << 0.6;
-        QTest::newRow("too small") << QStringList{"x", "--scale=0.1"} << "" << "" << 0.0;
+        QTest::newRow("option beats environment") << QStringList{"x", "--scale=1.25"} << "2" << "3" << 1.25;
+        QTest::newRow("environment beats setting") << QStringList{"x"} << "2" << "3" << 2.0;
+        QTest::newRow("setting") << QStringList{"x"} << "" << "3" << 3.0;
+        QTest::newRow("a word in the option fixes nothing") << QStringList{"x", "--scale", "fit"} << "" << "3" << 0.0;
+        QTest::newRow("option without a value: the setting") << QStringList{"x", "--scale"} << "" << "3" << 3.0;
+        QTest::newRow("below 1: Qt cannot paint it") << QStringList{"x", "--scale=0.75"} << "" << "" << 0.0;
         QTest::newRow("too big") << QStringList{"x"} << "9" << "" << 0.0;
         QTest::newRow("not a number") << QStringList{"x"} << "" << "big" << 0.0;
     }

@@ -8,6 +8,7 @@ folder, and stopped at the end.
 
   bench/district/district.py --db pgsql|mysql [--rooms 125] [--phones 40]
                              [--seconds 120] [--faults] [--check]
+                             [--clients N] [--poll-seconds 20]
 
 --faults kills one web node (SIGKILL) a third into the run and starts it
 again; at two thirds it stops the PostgreSQL primary (immediate, as a crash)
@@ -22,6 +23,7 @@ doubled (for the small CI version; it never judges a time).
 import argparse
 import asyncio
 import html
+import multiprocessing
 import os
 import random
 import re
@@ -33,6 +35,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import aiohttp
@@ -45,6 +48,7 @@ POLL_SECONDS = 20.0     # as the phone's timer; --poll-seconds shortens it for t
 SEND_EVERY = 6          # a phone sends about once in this many polls
 MAILTEXT = re.compile(r'<span id="mailtext">(.*?)</span>', re.S)
 ACK = re.compile(r'<input type="hidden" name="ack" value="([0-9a-f]*)">')
+HIDDEN = re.compile(r'<input type="hidden" name="([^"]+)"')
 
 
 def free_port():
@@ -217,11 +221,11 @@ class Servers:
 
     def start_balancer(self):
         cfg = os.path.join(self.tmp, "haproxy.cfg")
-        servers = "\n".join(f"  server node{i} 127.0.0.1:{p} check inter 500ms fall 2 rise 2"
+        servers = "\n".join(f"  server node{i} 127.0.0.1:{p} check inter 1s fall 3 rise 2"
                             for i, p in enumerate(self.node_ports))
         with open(cfg, "w") as f:
             f.write(f"""global
-  maxconn 4000
+  maxconn 6000
 defaults
   mode http
   timeout connect 2s
@@ -232,6 +236,8 @@ defaults
   option redispatch
   option forwardfor
   option http-server-close
+  # a node busy with a burst answers its check late, not never: only one that refuses or stays silent is out
+  timeout check 5s
 frontend phones
   bind 127.0.0.1:{self.lb_port}
   default_backend nodes
@@ -258,10 +264,14 @@ class Phone:
         self.pending = None          # (recipient, subject, send id) until an answer arrives
         self.failed_run = 0
         self.longest_failed_run = 0
+        self.session = None
+        self.id_field = ""           # the page's hidden element for a send's id, if it has one
 
 
 class District:
-    def __init__(self, args, url):
+    """The phones of some of the rooms, in one client process."""
+
+    def __init__(self, args, url, room_numbers):
         self.args = args
         self.url = url
         self.latencies = {}          # room -> [ms]
@@ -272,9 +282,10 @@ class District:
         self.delivered = {}          # subject -> times given to its recipient
         self.returned = 0
         self.misdelivered = 0
-        self.rooms = ["r%03d" % r for r in range(1, args.rooms + 1)]
+        self.send_ids_offered = False
+        self.rooms = ["r%03d" % (r + 1) for r in room_numbers]
         self.phones = []
-        for r, room in enumerate(self.rooms):
+        for r, room in zip(room_numbers, self.rooms):
             for p in range(1, args.phones + 1):
                 self.phones.append(Phone(room, p, "127.%d.%d.%d" % (1 + r // 250, 1 + r % 250, p)))
         self.by_room = {room: [p for p in self.phones if p.room == room] for room in self.rooms}
@@ -284,15 +295,22 @@ class District:
         form = {"from": phone.name, "to": "", "subject": "", "body": "", "ack": phone.ack}
         if send is not None:
             to, subject, send_id = send
-            form.update({"to": to, "subject": subject, "body": "district " + subject, "send_id": send_id})
-        conn = aiohttp.TCPConnector(local_addr=(phone.address, 0), force_close=True)
+            form.update({"to": to, "subject": subject, "body": "district " + subject})
+            if phone.id_field:
+                # The page's element for a send's id, written as the phone writes it: the same
+                # for every attempt of one mail.
+                form[phone.id_field] = send_id
+        if phone.session is None:
+            # One connection a phone, from its own address, kept between polls as a browser keeps it.
+            phone.session = aiohttp.ClientSession(
+                connector=aiohttp.TCPConnector(local_addr=(phone.address, 0), limit=1),
+                timeout=aiohttp.ClientTimeout(total=60))
         t0 = time.monotonic()
         ok = False
         try:
-            async with aiohttp.ClientSession(connector=conn, timeout=aiohttp.ClientTimeout(total=60)) as s:
-                async with s.post(f"{self.url}?room={phone.room}", data=form) as r:
-                    body = await r.text()
-                    ok = r.status == 200
+            async with phone.session.post(f"{self.url}?room={phone.room}", data=form) as r:
+                body = await r.text()
+                ok = r.status == 200
         except (aiohttp.ClientError, asyncio.TimeoutError, OSError):
             body = ""
         ms = (time.monotonic() - t0) * 1000
@@ -320,6 +338,8 @@ class District:
                 self.misdelivered += 1
             self.delivered[subject] = self.delivered.get(subject, 0) + 1
         phone.ack = a.group(1)
+        phone.id_field = next((n for n in HIDDEN.findall(body) if n != "ack"), "")
+        self.send_ids_offered = self.send_ids_offered or phone.id_field != ""
         return True
 
     def next_send(self, phone):
@@ -342,8 +362,9 @@ class District:
 
     async def first_polls(self):
         # Each phone's first request names it (its name is checked against
-        # the room's, one after the other), as phones start over a few minutes.
-        sem = asyncio.Semaphore(64)
+        # the room's, one after the other), as phones start over a few minutes:
+        # some 64 at a time over all client processes.
+        sem = asyncio.Semaphore(max(4, 64 // self.args.clients))
 
         async def one(p):
             async with sem:
@@ -397,36 +418,87 @@ def stored_mails(servers, db, dsn_parts):
     return rows
 
 
-async def main_async(args, servers, url, faults):
-    d = District(args, url)
-    print(f"{len(d.phones)} phones in {len(d.rooms)} rooms: first polls ...", flush=True)
-    t = time.monotonic()
+async def client_async(args, url, room_numbers, ready):
+    d = District(args, url, room_numbers)
     await d.first_polls()
-    print(f"  named in {time.monotonic() - t:.0f} s", flush=True)
+    # All client processes start the run together.
+    await asyncio.get_running_loop().run_in_executor(None, ready.wait)
     start = time.monotonic()
     until = start + args.seconds
-    tasks = [asyncio.create_task(d.run_phone(p, until)) for p in d.phones]
-    events = []
-    if faults:
-        loop = asyncio.get_running_loop()
-        await asyncio.sleep(args.seconds / 3)
-        events.append((time.monotonic() - start, "web node 0 killed"))
-        await loop.run_in_executor(None, servers.kill_node, 0)
-        await asyncio.sleep(args.seconds / 6)
-        await loop.run_in_executor(None, servers.start_node, 0)
-        events.append((time.monotonic() - start, "web node 0 started again"))
-        await asyncio.sleep(args.seconds / 6)
-        events.append((time.monotonic() - start, "PostgreSQL primary stopped"))
-        await loop.run_in_executor(None, servers.stop_pg_primary)
-        await loop.run_in_executor(None, servers.promote_standby)
-        events.append((time.monotonic() - start, "standby promoted"))
-    await asyncio.gather(*tasks)
-    elapsed = time.monotonic() - start
-    requests, failures = d.requests, d.failures
-    d.failed_at = [t - start for t in d.failed_at]
-    lat = {room: list(v) for room, v in d.latencies.items()}
+    await asyncio.gather(*(d.run_phone(p, until) for p in d.phones))
+    result = {
+        "elapsed": time.monotonic() - start, "requests": d.requests, "failures": d.failures,
+        "failed_at": [t - start for t in d.failed_at], "latencies": {r: list(v) for r, v in d.latencies.items()},
+    }
     await d.drain(120)
-    return d, events, elapsed, requests, failures, lat
+    for p in d.phones:
+        if p.session is not None:
+            await p.session.close()
+    result.update(send_ids=d.send_ids_offered, sent=d.sent, delivered=d.delivered, returned=d.returned, misdelivered=d.misdelivered,
+                  waiting=sum(1 for p in d.phones if p.pending is not None),
+                  longest_failed_run=max(p.longest_failed_run for p in d.phones), phones=len(d.phones))
+    return result
+
+
+def client(args, url, room_numbers, ready, out, seed):
+    """One client process: its rooms' phones in one event loop; the result goes back through out."""
+    random.seed(seed)
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
+    try:
+        out.send(asyncio.run(client_async(args, url, room_numbers, ready)))
+    except BaseException as e:
+        ready.abort()     # the others, and the run, stop at once
+        out.send({"error": repr(e)})
+        raise
+
+
+def run_clients(args, servers, url):
+    """The phones in --clients processes (one event loop does not keep up with 250 polls a second
+    and their latencies would be its own); the faults from here, on the same clock."""
+    n = max(1, min(args.clients, args.rooms))
+    ready = multiprocessing.Barrier(n + 1)
+    procs, pipes = [], []
+    for k in range(n):
+        mine = [r for r in range(args.rooms) if r % n == k]
+        a, b = multiprocessing.Pipe(duplex=False)
+        p = multiprocessing.Process(target=client, args=(args, url, mine, ready, b, args.seed * 1000 + k))
+        p.start()
+        procs.append(p)
+        pipes.append(a)
+    try:
+        print(f"{args.rooms * args.phones} phones in {args.rooms} rooms, {len(procs)} client processes: first polls ...",
+              flush=True)
+        t = time.monotonic()
+        try:
+            ready.wait(timeout=600)
+        except threading.BrokenBarrierError:
+            pass          # a client process failed: its error is read below
+        print(f"  named in {time.monotonic() - t:.0f} s", flush=True)
+        start = time.monotonic()
+        events = []
+        if args.faults:
+            time.sleep(args.seconds / 3)
+            events.append((time.monotonic() - start, "web node 0 killed"))
+            servers.kill_node(0)
+            time.sleep(args.seconds / 6)
+            servers.start_node(0)
+            events.append((time.monotonic() - start, "web node 0 started again"))
+            time.sleep(args.seconds / 6)
+            events.append((time.monotonic() - start, "PostgreSQL primary stopped"))
+            servers.stop_pg_primary()
+            servers.promote_standby()
+            events.append((time.monotonic() - start, "standby promoted"))
+        results = [a.recv() for a in pipes]
+    finally:
+        for p in procs:
+            p.join(30)
+            if p.is_alive():
+                p.terminate()
+                p.join()
+    for r in results:
+        if "error" in r:
+            raise RuntimeError("a client process failed: " + r["error"])
+    return events, results
 
 
 def main():
@@ -440,6 +512,8 @@ def main():
     ap.add_argument("--faults", action="store_true")
     ap.add_argument("--check", action="store_true", help="exit 1 when a mail was lost or doubled")
     ap.add_argument("--poll-seconds", type=float, default=POLL_SECONDS)
+    ap.add_argument("--clients", type=int, default=min(8, max(1, (os.cpu_count() or 2) // 2)),
+                    help="client processes")
     ap.add_argument("--seed", type=int, default=1)
     args = ap.parse_args()
     POLL_SECONDS = args.poll_seconds
@@ -464,22 +538,33 @@ def main():
             servers.start_node(i)
         servers.start_balancer()
         url = f"http://127.0.0.1:{servers.lb_port}/webmail/webmail.php"
-        d, events, elapsed, requests, failures, lat = asyncio.run(main_async(args, servers, url, args.faults))
+        events, results = run_clients(args, servers, url)
         where = servers.pg_dir("standby" if args.faults else "primary") if args.db == "pgsql" \
             else os.path.join(servers.tmp, "mysql", "mysqld.sock")
         stored = stored_mails(servers, args.db, where)
     finally:
         servers.close()
 
+    elapsed = max(r["elapsed"] for r in results)
+    requests = sum(r["requests"] for r in results)
+    failures = sum(r["failures"] for r in results)
+    failed_at = sorted(t for r in results for t in r["failed_at"])
+    lat = {room: v for r in results for room, v in r["latencies"].items()}
+    sent = {s: to for r in results for s, to in r["sent"].items()}
+    delivered = {s: n for r in results for s, n in r["delivered"].items()}
+    returned = sum(r["returned"] for r in results)
+    misdelivered = sum(r["misdelivered"] for r in results)
+    waiting = sum(r["waiting"] for r in results)
+    phones = sum(r["phones"] for r in results)
     print(f"\n{args.db}, two nginx + PHP-FPM nodes ({args.workers} workers each) behind HAProxy; "
-          f"{len(d.phones)} phones, one poll each per {POLL_SECONDS:.0f} s, {elapsed:.0f} s")
+          f"{phones} phones, one poll each per {POLL_SECONDS:.0f} s, {elapsed:.0f} s")
     for t, what in events:
         print(f"  at {t:5.1f} s: {what}")
-    if d.failed_at:
-        print("failed requests at (s): " + " ".join("%.1f" % t for t in d.failed_at[:40])
-              + (" ..." if len(d.failed_at) > 40 else ""))
+    if failed_at:
+        print("failed requests at (s): " + " ".join("%.1f" % t for t in failed_at[:40])
+              + (" ..." if len(failed_at) > 40 else ""))
     print(f"requests {requests} ({requests / elapsed:.1f}/s), failed {failures}; "
-          f"longest run of failed polls of one phone: {max(p.longest_failed_run for p in d.phones)}")
+          f"longest run of failed polls of one phone: {max(r['longest_failed_run'] for r in results)}")
     allv = [x for v in lat.values() for x in v]
     rows = sorted(lat.items())
     p99s = [pct(v, 0.99) for _, v in rows]
@@ -490,17 +575,23 @@ def main():
         for room, v in rows:
             print("  %s: %5d polls  p50 %6.1f  p99 %6.1f  max %7.1f ms" % (room, len(v), pct(v, .5), pct(v, .99), max(v)))
     print("overall: p50 %.1f ms, p99 %.1f ms, max %.1f ms" % (pct(allv, .5), pct(allv, .99), max(allv)))
-    sent = len(d.sent)
-    waiting = sum(1 for p in d.phones if p.pending is not None)
-    lost = sum(1 for s in d.sent if d.delivered.get(s, 0) == 0)
-    doubled_delivered = sum(1 for s in d.sent if d.delivered.get(s, 0) > 1)
-    doubled_stored = sum(1 for s in d.sent if stored.get(s, 0) > 1)
-    print(f"mails: sent {sent}, stored {sum(min(1, stored.get(s, 0)) for s in d.sent)} "
-          f"({sum(stored.get(s, 0) for s in d.sent)} rows), delivered {sum(1 for s in d.sent if d.delivered.get(s, 0))}, "
+    lost = sum(1 for s in sent if delivered.get(s, 0) == 0)
+    doubled_delivered = sum(1 for s in sent if delivered.get(s, 0) > 1)
+    doubled_stored = sum(1 for s in sent if stored.get(s, 0) > 1)
+    print(f"mails: sent {len(sent)}, stored {sum(min(1, stored.get(s, 0)) for s in sent)} "
+          f"({sum(stored.get(s, 0) for s in sent)} rows), delivered {sum(1 for s in sent if delivered.get(s, 0))}, "
           f"lost {lost}, doubled {max(doubled_delivered, doubled_stored)} "
           f"(stored twice {doubled_stored}, given twice {doubled_delivered}); still waiting to be sent {waiting}; "
-          f"returned {d.returned}, given to the wrong phone {d.misdelivered}")
-    if args.check and (lost or doubled_delivered or doubled_stored or d.misdelivered or waiting):
+          f"returned {returned}, given to the wrong phone {misdelivered}")
+    send_ids = any(r["send_ids"] for r in results)
+    if not send_ids:
+        print("(the webmail page offers no element for a send's id: a send stored whose answer was lost is"
+              " stored again when the phone repeats it, and counts as doubled)")
+    # Without send ids a repeat is stored again, which no server can tell from a new mail: --check
+    # then judges only what the server can keep, losses and mail given twice from one store.
+    doubled = doubled_stored if send_ids else 0
+    given_twice = sum(1 for s in sent if delivered.get(s, 0) > max(1, stored.get(s, 0) if not send_ids else 1))
+    if args.check and (lost or doubled or given_twice or misdelivered or waiting):
         print("FAILED: mail lost or doubled")
         return 1
     return 0

@@ -33,7 +33,7 @@ function kurivoSubmitInPlace(mark) {
       var label = (/;\s*charset\s*=\s*"?([^";\s]+)/i.exec(type) || [])[1];
       if (!label) {
         var head = new TextDecoder('windows-1252').decode(bytes.slice(0, 1024));
-        label = (/<meta[^>]+charset\s*=\s*["']?([^"'\s;\/>]+)/i.exec(head) || [])[1];
+        label = (/<meta[^>]+charset\s*=\s*["']?([^"'\s;/>]+)/i.exec(head) || [])[1];
       }
       var text;
       try { text = new TextDecoder(label || 'utf-8').decode(bytes); }

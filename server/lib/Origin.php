@@ -34,6 +34,21 @@ final class Origin
     }
 
     /**
+     * A page of another site that loads a lesson page as an image, a frame or
+     * a fetch (not a page the pupil opens): it must not record a step for
+     * the visitor's PC. Told by Sec-Fetch-Site and Sec-Fetch-Dest; a request
+     * with neither is taken as before.
+     *
+     * @param array<string, mixed> $server as $_SERVER holds it
+     */
+    public static function embeddedElsewhere(array $server): bool
+    {
+        $site = strtolower((string) ($server['HTTP_SEC_FETCH_SITE'] ?? ''));
+        $dest = strtolower((string) ($server['HTTP_SEC_FETCH_DEST'] ?? ''));
+        return ($site === 'cross-site' || $site === 'same-site') && $dest !== '' && $dest !== 'document';
+    }
+
+    /**
      * "http://host:port" of the request against the Host it was sent to.
      * "null" (a file, a sandboxed frame) is never the same.
      */

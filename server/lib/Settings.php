@@ -34,7 +34,7 @@ final class Settings
         'local_settings' => '',
         'port' => 8080,
         'log_requests' => false,
-        'teacher_name_words' => 'せんせ,センセ,担任,たんにん,校長,こうちょう,教頭,きょうとう,教師,きょうし,sensei,teacher',
+        'teacher_name_words' => 'せんせ,センセ,担任,たんにん,校長,こうちょう,教頭,きょうとう,教師,sensei,teacher',
     ];
 
     /** @param array<string, mixed> $values */

@@ -17,6 +17,9 @@ namespace Kurivo;
  */
 final class Webmail
 {
+    /** What a PC the teacher barred for the lesson is answered. */
+    public const BARRED = 'このパソコンは、先生がこの授業で止めています。先生に知らせてください。';
+
     /**
      * The later mails of a teacher's series are stored with the time they are
      * due and handed out from then on. A mail is handed out up to this long
@@ -66,7 +69,7 @@ final class Webmail
             $running = Lessons::running($this->db, $now, $this->settings, $this->room);
             if ($running !== null && Lessons::barred($this->db, $running, $address)) {
                 // Barred by the teacher: the PC is answered, and nothing of it is kept.
-                $answer->messages[] = 'このパソコンは、先生がこの授業で止めています。先生に知らせてください。';
+                $answer->messages[] = self::BARRED;
                 $this->listNames($answer, $running);
                 return $answer;
             }
@@ -87,7 +90,9 @@ final class Webmail
             if (($refusal = $this->claim($lesson, $from, $address, $now)) !== null) {
                 [$why, $forGood] = $refusal;
                 $answer->messages[] = $why;
-                $this->noticeOfRefusedName($answer, $lesson, $from, $address, $why, $forGood, $now);
+                if ($why !== self::BARRED) {
+                    $this->noticeOfRefusedName($answer, $lesson, $from, $address, $why, $forGood, $now);
+                }
             } else {
                 Lessons::keepAlive($this->db, $lesson, $now);
                 $this->serve($answer, $lesson, $from, $to, $subject, $body, $ack, $now, $base, $sendId);
@@ -148,12 +153,14 @@ final class Webmail
 
     /**
      * Most polls change nothing: a known phone with no mail waiting (so its
-     * acknowledgement, if any, has nothing left to record), no spam reply to
-     * come, and its keep-alive and the lesson's written recently. Those are
-     * answered from reads alone, without the write lock that SQLite gives to
-     * one request at a time and without row locks elsewhere. Null: the poll
-     * has something to write and takes the full path. A mail that arrives
-     * between these reads comes with the next poll, 20 seconds later.
+     * acknowledgement, if any, has nothing left to record) and no spam reply
+     * to come. Those are answered from reads alone, without the write lock
+     * that SQLite gives to one request at a time and without row locks
+     * elsewhere; only when its keep-alive or the lesson's is due does such a
+     * poll write them, in a transaction of those two rows and nothing else.
+     * Null: the poll has something else to write and takes the full path. A
+     * mail that arrives between these reads comes with the next poll, 20
+     * seconds later.
      */
     private function quietPoll(string $from, string $address, int $now): ?Answer
     {
@@ -175,14 +182,29 @@ final class Webmail
             return null;
         }
         $id = (int) $phone['id'];
-        $fresh = $this->keepAliveAfter($id, $from);
-        if ($now - (int) $phone['lesson_seen'] >= $fresh) {
+        // A lesson idle for so long that the next poll starts a new one: the full path starts it.
+        if ($now - (int) $phone['lesson_seen'] > max(1, $this->settings->int('lesson_idle_minutes')) * 60) {
             return null;
         }
-        if ($phone['last_seen'] === null || $now - (int) $phone['last_seen'] >= $fresh
+        if ($phone['last_seen'] === null
             || ($this->settings->bool('bind_sender') && $phone['address'] !== $address)
             || (bool) $phone['mail'] || (bool) $phone['spam']) {
             return null;
+        }
+        $fresh = $this->keepAliveAfter($id, $from);
+        $phoneDue = $now - (int) $phone['last_seen'] >= $fresh;
+        $lessonDue = $now - (int) $phone['lesson_seen'] >= $fresh;
+        if ($phoneDue || $lessonDue) {
+            // As the full path writes them, without its reads inside the lock.
+            $this->db->transaction(function () use ($id, $from, $now, $phoneDue, $lessonDue): void {
+                if ($phoneDue) {
+                    $this->db->run('UPDATE kurivo_phones SET polls = polls + 1, last_seen = ? WHERE lesson_id = ? AND name = ?',
+                        [$now, $id, $from]);
+                }
+                if ($lessonDue) {
+                    Lessons::keepAlive($this->db, $id, $now);
+                }
+            });
         }
         $answer = new Answer();
         [$answer->names, $answer->namesKey] = Lessons::cachedNames($this->db, $id, (string) $phone['started_at'],
@@ -522,6 +544,10 @@ final class Webmail
             // other lessons (other rooms) do not wait for them.
             $this->db->lock('names:' . $lesson);
             $row = $holder();
+            // The teacher may have barred this PC while it waited for the lock.
+            if (Lessons::barred($this->db, $lesson, $address)) {
+                return [self::BARRED, true];
+            }
         }
         if ($row !== null) {
             return !$bind || $row['address'] === $address ? null : [$taken, false];

@@ -478,7 +478,7 @@ else
     { echo "FAIL: the stopped service is $result"; exit 1; }
   grep -q '教室サーバーを起動しました.*systemctl stop kurivo-server' <<<"$journal" ||
     { echo "FAIL: no Japanese start line naming systemctl in the journal"; exit 1; }
-  if grep -q 'Accepted\|GET /\|Ctrl+C' <<<"$journal"; then echo "FAIL: request lines or Ctrl+C in the journal"; exit 1; fi
+  if grep -q 'Accepted\|GET /\|Ctrl+C\|Development Server' <<<"$journal"; then echo "FAIL: request lines or Ctrl+C in the journal"; exit 1; fi
 
   # The guide's roll-out script on a PC without the phone package, its ssh
   # and scp reaching into the container (its packages are all there already:
@@ -486,7 +486,8 @@ else
   in_box apt-get purge -y -q kurivo >/dev/null
   fake=$work/fake-ssh
   mkdir -p "$fake"
-  printf '#!/bin/sh\n# scp -q -o BatchMode=yes FILE root@PC:PATH\ncp "$4" "%s/${5#*:}"\n' "$root" >"$fake/scp"
+  # (into the container's own /tmp, a tmpfs of its own)
+  printf '#!/bin/sh\n# scp -q -o BatchMode=yes FILE root@PC:PATH\nexec nsenter -t %s -a sh -c '"'"'cat >"$1"'"'"' sh "${5#*:}" <"$4"\n' "$leader" >"$fake/scp"
   printf '#!/bin/sh\n# ssh -n -o BatchMode=yes root@PC COMMAND\nexec nsenter -t %s -a sh -c "$5"\n' "$leader" >"$fake/ssh"
   chmod +x "$fake/scp" "$fake/ssh"
   printf '# address name\n10.13.5.5 ROOM-PC07\n' >"$work/pcs.txt"

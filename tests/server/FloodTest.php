@@ -116,7 +116,7 @@ final class FloodTest extends TestCase
 
     /**
      * A lesson page reloaded: one step per page and phone in a short
-     * interval, and no more than a cap in all.
+     * interval, and no more than a cap in all, forms sent included.
      */
     public function testAReloadedPageIsOneStep(): void
     {
@@ -131,6 +131,11 @@ final class FloodTest extends TestCase
         $this->assertTrue(Recorder::record($this->db, '10.0.0.1', 'spam.signup', [], self::T0 + 1));
         $this->assertTrue(Recorder::record($this->db, '10.0.0.2', 'spam.offer', [], self::T0 + 1));
         $this->assertSame(4, $this->rows('SELECT COUNT(*) AS n FROM kurivo_events'));
+        // A form sent twice is two answers; it counts against the cap all the same.
+        foreach ([1, 2] as $_) {
+            $this->assertTrue(Recorder::record($this->db, '10.0.0.1', 'chain.answer', ['forward' => true], self::T0 + 2, null, false));
+        }
+        $this->assertSame(6, $this->rows('SELECT COUNT(*) AS n FROM kurivo_events'));
 
         // Loads spread out over hours end at the cap.
         $kinds = array_keys(\Kurivo\Teacher\Steps::EVENTS);

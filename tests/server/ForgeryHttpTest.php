@@ -93,6 +93,29 @@ final class ForgeryHttpTest extends TestCase
         }
     }
 
+    /**
+     * A lesson page loaded by another site's page as an image or a frame
+     * records no step; opened as a page (a link followed) it does.
+     */
+    public function testALessonPageEmbeddedByAnotherSiteRecordsNothing(): void
+    {
+        $this->server->request('webmail/webmail.php', ['from' => 'PC2', 'ack' => ''], '127.0.0.2');
+        $db = Store::open($this->fx->settings());
+        \Kurivo\Teacher\Schema::ensure($db);
+        $events = static fn (): array => array_column($db->all('SELECT kind FROM kurivo_events ORDER BY id'), 'kind');
+        foreach (['image', 'iframe', 'empty', 'script'] as $dest) {
+            foreach (['cross-site', 'same-site'] as $site) {
+                $r = $this->server->request('lessons/spam/index.php', null, '127.0.0.2',
+                    ["Sec-Fetch-Site: $site", "Sec-Fetch-Dest: $dest"]);
+                $this->assertSame(200, $r['status']);
+            }
+        }
+        $this->assertSame([], $events());
+        $this->server->request('lessons/spam/index.php', null, '127.0.0.2', ['Sec-Fetch-Site: cross-site', 'Sec-Fetch-Dest: document']);
+        $this->server->request('lessons/oneclick/index.php', null, '127.0.0.2');
+        $this->assertSame(['spam.offer', 'oneclick.site'], $events());
+    }
+
     /** @return array<string, array{string, array<string, string>}> the lesson pages that record a posted step */
     public static function lessonForms(): array
     {

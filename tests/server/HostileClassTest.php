@@ -117,7 +117,8 @@ final class HostileClassTest extends TestCase
     {
         $w = $this->webmail();
         $names = [...array_map(static fn (int $i): string => sprintf('PC%02d', $i), range(1, 40)),
-            'PC1', 'PC2', 'A-1', 'B-1', 'たろう', 'はなこ', 'ケンタ', 'ゲンタ', '一郎', '次郎', 'Yuki', 'Yuka', 'ぱんだ', 'ばんび'];
+            'PC1', 'PC2', 'A-1', 'B-1', 'たろう', 'はなこ', 'ケンタ', 'ゲンタ', '一郎', '次郎', 'Yuki', 'Yuka', 'ぱんだ', 'ばんび',
+            'きょうしろう', 'ショウ', 'ション'];
         foreach ($names as $i => $n) {
             $this->assertSame([], self::req($w, '10.2.0.' . ($i + 1), $n)->messages, $n);
         }

@@ -314,4 +314,34 @@ final class LessonTextTest extends TestCase
         }
         $this->assertSame([], $missing, 'kanji without a reading (add the word to config/furigana.txt)');
     }
+    /** @return array<string, array{string}> the pages a pupil sees before choosing */
+    public static function trapPages(): array
+    {
+        $pages = ['lessons/spam/index.php', 'lessons/spam/send_spam_mail.php', 'lessons/oneclick/index.php',
+            'lessons/oneclick/bill.php', 'lessons/phishing/index.php', 'lessons/phishing/login.php', 'lessons/privacy/index.php',
+            'lessons/virus/index.php', 'lessons/chain/prize.php', 'lessons/stranger/index.php', 'lessons/stranger/chat.php?m=1',
+            'lessons/stranger/chat.php?m=2', 'lessons/stranger/chat.php?m=3', 'lessons/stranger/chat.php?m=4',
+            'lessons/job/index.php', 'lessons/job/dm.php', 'lessons/job/threat.php', 'lessons/parcel/index.php',
+            'lessons/parcel/install.php', 'lessons/parcel/login.php', 'lessons/game/index.php', 'lessons/game/code.php',
+            'lessons/rumor/index.php', 'lessons/rumor/check.php'];
+        return array_combine($pages, array_map(static fn (string $p): array => [$p], $pages));
+    }
+
+    /**
+     * A page that sets the trap says nothing of the lesson: no way back to
+     * the lesson menu, no "practice page", no summary, until the pupil has chosen.
+     *
+     * @dataProvider trapPages
+     */
+    public function testATrapPageGivesNothingAwayBeforeThePupilChooses(string $page): void
+    {
+        $this->fx ??= new Fixture();
+        $this->server ??= new TestServer($this->fx->settingsFile);
+        $r = $this->server->request($page);
+        $this->assertSame(200, $r['status']);
+        $text = (string) preg_replace('~<title>.*?</title>|<script.*?</script>|<[^>]*>~su', '', $r['body']);
+        foreach (['授業', '練習', 'まとめを見る', 'ちょっと待って'] as $word) {
+            $this->assertStringNotContainsString($word, $text, "$page before the pupil's choice");
+        }
+    }
 }

@@ -188,7 +188,9 @@ private slots:
             "(function(){var e=document.forms[0].elements,r=[];"
             "for(var i=0;i<e.length;i++)r.push(e[i].type+':'+e[i].value.length);"
             "return r.join(' ')+' '+document.all.MailSend.tagName;})()")).toString();
-        QCOMPARE(layout, QStringLiteral("text:0 text:0 text:0 textarea:0 hidden:0 submit:1 BUTTON"));
+        // Elements 0 to 3 where the phone writes; the acknowledgement and the
+        // send id after them, empty until the phone fills them.
+        QCOMPARE(layout, QStringLiteral("text:0 text:0 text:0 textarea:0 hidden:0 hidden:0 submit:1 BUTTON"));
     }
 
     void phoneReadsBackTheStoredMail_data()

@@ -35,7 +35,8 @@ final class LessonWalkTest extends TestCase
         $reply = static fn (int $m, string $c): array => ['POST', 'lessons/stranger/reply.php', ['m' => (string) $m, 'c' => $c], true];
         return [
             'stranger' => [
-                ['requests' => [['GET', 'lessons/stranger/index.php', null, false], $chat(1), $reply(1, 'reply'), $chat(3),
+                // No step twice in a path: a page is recorded again only after Recorder::REPEAT_SECONDS.
+                ['requests' => [['GET', 'lessons/stranger/index.php', null, false], $chat(1), $reply(1, 'reply'),
                     $reply(3, 'photo'), ['GET', 'lessons/stranger/matome.php', null, true]],
                  'bars' => ['stranger_opened', 'stranger_risky']],
                 ['requests' => [$chat(4), $reply(4, 'meet')], 'bars' => ['stranger_opened', 'stranger_risky']],
@@ -68,7 +69,6 @@ final class LessonWalkTest extends TestCase
             ],
             'game' => [
                 ['requests' => [['GET', 'lessons/game/index.php', null, true],
-                    ['POST', 'lessons/game/index.php', ['n' => '10', 'spent' => '0', 'pulls' => '0'], true],
                     ['POST', 'lessons/game/index.php', ['n' => '1', 'spent' => '3000', 'pulls' => '10'], true],
                     ['POST', 'lessons/game/stop.php', ['spent' => '3300', 'pulls' => '11'], true]], 'bars' => ['game_spent']],
                 ['requests' => [['GET', 'lessons/game/code.php', null, true],

@@ -5,6 +5,7 @@ namespace Kurivo\Tests\Teacher;
 
 use Kurivo\Teacher\Actions;
 use Kurivo\Teacher\Refused;
+use Kurivo\Room;
 use Kurivo\Teacher\Scenarios;
 use Kurivo\Teacher\Spread;
 use Kurivo\Tests\Fixture;
@@ -83,6 +84,12 @@ final class SpreadTest extends TestCase
                 self::assertMatchesRegularExpression('~\{base\}(\S+\.php)~', $body, "{$s['id']} mail " . ($i + 1));
                 preg_match('~\{base\}(\S+\.php)~', $body, $m);
                 self::assertFileExists(dirname(__DIR__, 2) . '/server/public/' . $m[1], $s['id']);
+                // The phone takes a link up to its first character outside "-" to "~" (an "&" ends it):
+                // the whole link, the room included, must be what it finds.
+                preg_match('~http://\S+~', Scenarios::fill(Room::fromQuery(['room' => '2-1'])->inLinks($body), 'PC1',
+                    'http://192.168.1.20:8080/'), $link);
+                self::assertMatchesRegularExpression('~^http://[\x2D-\x7E]+$~', $link[0], "{$s['id']} mail " . ($i + 1));
+                self::assertStringEndsWith('room=2-1', $link[0]);
             }
             $after = array_column($s['follow_ups'], 'after_seconds');
             $sorted = $after;

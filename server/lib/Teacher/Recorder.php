@@ -29,13 +29,18 @@ final class Recorder
      */
     public static function step(string $kind, array $detail = [], ?Room $room = null): void
     {
+        if (\Kurivo\Origin::embeddedElsewhere($_SERVER)) {
+            return; // another site's page loading this one as an image or a frame
+        }
         try {
             // A malformed room records nothing (and the page refuses it).
             $room ??= Room::fromQuery($_GET);
             $settings = Settings::load();
             $db = Store::open($settings);
             Schema::ensure($db);
-            self::record($db, (string) ($_SERVER['REMOTE_ADDR'] ?? ''), $kind, $detail, time(), $room);
+            // A form sent is an answer of its own, even the same as a moment ago; a page loaded again is not.
+            self::record($db, (string) ($_SERVER['REMOTE_ADDR'] ?? ''), $kind, $detail, time(), $room,
+                ($_SERVER['REQUEST_METHOD'] ?? 'GET') !== 'POST');
         } catch (\Throwable $e) {
             error_log('kurivo: the step could not be recorded: ' . $e->getMessage());
         }
@@ -44,10 +49,13 @@ final class Recorder
     /**
      * @param array<string, mixed> $detail
      * @param ?Room $room null: the default room
+     * @param bool $reload a page load (the same step of the phone a moment ago is not recorded again),
+     *                     not a form sent
      * @return bool whether something was recorded (not before the room's first lesson, nor
      *              a repeat of the PC's last step of that page, nor past the PC's cap)
      */
-    public static function record(Store $db, string $address, string $kind, array $detail, int $now, ?Room $room = null): bool
+    public static function record(Store $db, string $address, string $kind, array $detail, int $now, ?Room $room = null,
+                                  bool $reload = true): bool
     {
         if (!isset(Steps::EVENTS[$kind])) {
             throw new \InvalidArgumentException("unknown step $kind");
@@ -57,15 +65,17 @@ final class Recorder
             return false;
         }
         $phone = self::phoneOf($db, $lesson['id'], $address);
-        // A page reloaded again and again is one step: once per page and phone
-        // in REPEAT_SECONDS, and at most MAX_PER_PC steps of a PC in a lesson.
+        $json = json_encode(self::safeDetail($detail), JSON_UNESCAPED_UNICODE | JSON_THROW_ON_ERROR);
+        // A page reloaded again and again is one step: the same step (kind and
+        // detail) of a phone once in REPEAT_SECONDS, and at most MAX_PER_PC
+        // steps of a PC in a lesson.
         $mine = $db->one(
-            'SELECT COUNT(*) AS n, MAX(CASE WHEN kind = ? AND phone = ? THEN created_at END) AS last
+            'SELECT COUNT(*) AS n, MAX(CASE WHEN kind = ? AND phone = ? AND detail = ? THEN created_at END) AS last
              FROM kurivo_events WHERE lesson_id = ? AND address = ?',
-            [$kind, $phone, $lesson['id'], mb_substr($address, 0, 64)]
+            [$kind, $phone, $json, $lesson['id'], mb_substr($address, 0, 64)]
         );
         if ((int) $mine['n'] >= self::MAX_PER_PC
-            || ($mine['last'] !== null && $now - (int) $mine['last'] < self::REPEAT_SECONDS)) {
+            || ($reload && $mine['last'] !== null && $now - (int) $mine['last'] < self::REPEAT_SECONDS)) {
             return false;
         }
         // The newest mail so far puts the step in order among the mails of the same second.
@@ -73,8 +83,7 @@ final class Recorder
         $db->run(
             'INSERT INTO kurivo_events (lesson_id, phone, address, kind, detail, created_at, mail_seen)
              VALUES (?, ?, ?, ?, ?, ?, ?)',
-            [$lesson['id'], $phone, mb_substr($address, 0, 64), $kind,
-             json_encode(self::safeDetail($detail), JSON_UNESCAPED_UNICODE | JSON_THROW_ON_ERROR), $now, $seen]
+            [$lesson['id'], $phone, mb_substr($address, 0, 64), $kind, $json, $now, $seen]
         );
         return true;
     }

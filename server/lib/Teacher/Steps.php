@@ -53,6 +53,7 @@ final class Steps
         'parcel.notice' => '宅配SMS：偽の不在通知ページを開いた',
         'parcel.install' => '宅配SMS：アプリを入れようとした',
         'parcel.allow' => '宅配SMS：アプリに許可をあたえた',
+        'parcel.deny' => '宅配SMS：アプリに許可をあたえなかった',
         'parcel.login' => '宅配SMS：偽のログイン画面を開いた',
         'parcel.sent' => '宅配SMS：ログイン画面から送信した',
         'parcel.matome' => '宅配SMS：まとめを見た',
@@ -139,7 +140,7 @@ final class Steps
             'job.obey' => ['job_obeyed'],
             'job.leave', 'job.help' => ['job_safe'],
             'parcel.notice' => ['parcel_opened'],
-            'parcel.install', 'parcel.login' => ['parcel_acted'],
+            'parcel.install', 'parcel.login', 'parcel.allow', 'parcel.deny' => ['parcel_acted'],
             'game.gacha' => ['game_spent'],
             // A card's number is the card's money: any number sent counts, however short.
             'game.sent' => (int) ($detail['code_chars'] ?? 0) > 0 ? ['game_code'] : [],

@@ -440,7 +440,9 @@
     }, function (tr, m) {
       setClass(tr, m.delivered ? '' : 'waiting');
       var st = tr.querySelector('td.state');
-      setText(st.querySelector('.what'), m.delivered ? '届いた ' + m.delivered.slice(11) : m.listed ? '送り出し中' : 'まだ届いていない');
+      // A series' later mail waits for its time.
+      setText(st.querySelector('.what'), m.delivered ? '届いた ' + m.delivered.slice(11) : m.listed ? '送り出し中'
+        : m.at > state.now ? m.time.slice(11) + ' に届く予定' : 'まだ届いていない');
       var b = st.querySelector('button');
       var can = !m.delivered && !m.listed && !readOnly;
       if (!can && b === document.activeElement) { st.querySelector('.what').tabIndex = -1; st.querySelector('.what').focus(); }

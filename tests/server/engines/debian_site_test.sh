@@ -28,6 +28,8 @@ fi
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/kurivo-debian-$kind.XXXXXX")
 chmod 0755 "$tmp"
+# From here: PostgreSQL's tools, run as postgres, cannot start in a 0700 home.
+cd "$tmp"
 pids=()
 cluster=
 cleanup() {

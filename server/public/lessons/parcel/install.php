@@ -8,7 +8,7 @@ $room = Kurivo\Layout::room();
 use Kurivo\Layout as L;
 $answer = $_SERVER['REQUEST_METHOD'] === 'POST' ? (($_POST['allow'] ?? '') === '1') : null;
 // The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step($answer === true ? 'parcel.allow' : 'parcel.install', [], $room);
+Kurivo\Teacher\Recorder::step(match ($answer) { true => 'parcel.allow', false => 'parcel.deny', null => 'parcel.install' }, [], $room);
 L::start('はやぶさ便アプリ', '../../', 'carrier');
 ?>
 <div class="brand">はやぶさ便<small>専用アプリ</small></div>

@@ -8,7 +8,7 @@ require dirname(__DIR__, 3) . '/lib/bootstrap.php';
 $room = Kurivo\Layout::room();
 use Kurivo\Layout as L;
 $thread = Kurivo\Pages\StrangerThread::THREAD;
-$m = max(1, min(count($thread['messages']), (int) ($_GET['m'] ?? 1)));
+$m = max(1, min(count($thread['messages']), (int) ($message ?? $_GET['m'] ?? 1)));
 // The teacher's page sees that this PC's phone reached this step.
 Kurivo\Teacher\Recorder::step('stranger.chat', ['message' => $m], $room);
 L::start($thread['name'], '../../', 'app');

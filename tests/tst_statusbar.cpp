@@ -1,0 +1,162 @@
+// The phone's status bar and screens as the pupil sees them, in both skins:
+// the clock, 圏外 on the bar's own shading, a full inbox, a long mail
+// scrolled, the composer with a character on offer. With KURIVO_SHOTS set to
+// a folder, each state is also saved there as a picture of the window.
+#include "keypad.h"
+#include "phonefixture.h"
+#include "scriptedbrowser.h"
+#include "skins.h"
+#include "tform1.h"
+#include "timage.h"
+#include "tlistbox.h"
+#include "tmemo.h"
+#include "tpanel.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTime>
+#include <QWheelEvent>
+
+#include <memory>
+
+using namespace keitai;
+
+class TstStatusBar : public QObject
+{
+    Q_OBJECT
+
+    TScriptedEngine::Install m_engines;
+    TPhoneTestEnvironment m_phone{QStringLiteral("PC01")};
+
+    std::unique_ptr<TForm1> Start(const QString &skin, QTemporaryDir &dir)
+    {
+        auto form = skin == u"tall" ? StartPhone(dir, u"http://server/index.php"_qs, SetupTallSkin)
+                                    : StartPhone(dir, u"http://server/index.php"_qs, SetupCompactSkin, u"メール "_qs);
+        if (form) {
+            form->show();
+            if (!QTest::qWaitForWindowExposed(form.get()))
+                form.reset();
+        }
+        return form;
+    }
+    static void Shot(TForm1 *form, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("KURIVO_SHOTS");
+        if (!folder.isEmpty())
+            form->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
+
+private slots:
+    void skins_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::newRow("tall") << u"tall"_qs;
+        QTest::newRow("compact") << u"compact"_qs;
+    }
+
+    // H:MM of the time now, in the bar left of the battery, over the bar.
+    void clock_data() { skins_data(); }
+    void clock()
+    {
+        QFETCH(QString, skin);
+        QTemporaryDir dir;
+        auto form = Start(skin, dir);
+        QVERIFY(form);
+        const QTime before = QTime::currentTime();
+        const QString shown = form->lblClock->text();
+        const QTime after = QTime::currentTime();
+        QVERIFY2(shown == before.toString(u"H:mm"_qs) || shown == after.toString(u"H:mm"_qs), qPrintable(shown));
+        QVERIFY(form->lblClock->isVisibleTo(form.get()));
+        QVERIFY(form->Image2->geometry().contains(form->lblClock->geometry()));
+        QVERIFY(!form->lblClock->autoFillBackground());
+        Shot(form.get(), skin + u"-clock"_qs);
+    }
+
+    // 圏外 covers the antenna bars with the bar's own silver: along its
+    // edges, where no letter is, the window shows what the bar shows in the
+    // bar's blank middle at the same height.
+    void outOfService_data() { skins_data(); }
+    void outOfService()
+    {
+        QFETCH(QString, skin);
+        QTemporaryDir dir;
+        auto form = Start(skin, dir);
+        QVERIFY(form);
+        form->lblSignal->show();
+        QCoreApplication::processEvents();
+        const QImage window = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal dpr = window.devicePixelRatio();
+        const QRect mark = form->lblSignal->geometry();
+        const int blankX = form->Image2->x() + 110;
+        int differ = 0;
+        for (int y = mark.top(); y <= mark.bottom(); ++y) {
+            const QColor bar = window.pixelColor(QPoint(blankX, y) * dpr);
+            const QColor edge = window.pixelColor(QPoint(mark.left(), y) * dpr);
+            if (qAbs(bar.lightness() - edge.lightness()) > 6)
+                ++differ;
+        }
+        QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 rows differ from the bar").arg(differ)));
+        // The bar is shaded: the mark is no flat box.
+        QVERIFY(window.pixelColor(QPoint(mark.left(), mark.top()) * dpr)
+                != window.pixelColor(QPoint(mark.left(), mark.bottom()) * dpr));
+        Shot(form.get(), skin + u"-kengai"_qs);
+    }
+
+    // Screens the pupil looks at first, saved for a look; each checked for
+    // what it must show.
+    void screens_data() { skins_data(); }
+    void screens()
+    {
+        QFETCH(QString, skin);
+        QTemporaryDir dir;
+        auto form = Start(skin, dir);
+        QVERIFY(form);
+        for (int i = 0; i < 12; ++i)
+            AppendMail(form->RecvBox, {QStringLiteral("PC%1").arg(i + 2, 2, 10, QLatin1Char('0')),
+                                       u"2026/12/21 10:00:00"_qs, QStringLiteral("お知らせ その%1").arg(i + 1),
+                                       QStringLiteral("本文%1").arg(i + 1)});
+        QString longBody;
+        for (int i = 0; i < 25; ++i)
+            longBody += QStringLiteral("%1行目：明日の持ち物は体操服です。\n").arg(i + 1);
+        AppendMail(form->RecvBox, {u"PC02"_qs, u"2026/12/21 11:00:00"_qs, u"長いメール"_qs, longBody});
+        form->btnMailClick();
+        form->ListBox1->SetItemIndex(0);
+        form->ListBox1Click();
+        QCOMPARE(form->ScreenMode, u"RM"_qs);
+        auto *list = static_cast<TListBox *>(form->ListBox1);
+        QVERIFY(list->count() > list->RowsShown());
+        QVERIFY(!list->ScrollTrack().isEmpty());
+        Shot(form.get(), skin + u"-inbox"_qs);
+
+        auto *memo = qobject_cast<TMemo *>(form->txtNewBody);
+        QVERIFY(memo);
+        QVERIFY(memo->MoreBelow());
+        const QPointF at = memo->viewport()->rect().center();
+        QWheelEvent wheel(at, memo->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(memo->viewport(), &wheel);
+        QCoreApplication::processEvents();
+        QVERIFY(memo->verticalScrollBar()->value() > 0);
+        Shot(form.get(), skin + u"-longmail"_qs);
+
+        // The composer (reply) with a character on offer, on the tall phone's pad.
+        form->btnMailClick();
+        QCOMPARE(form->ScreenMode, u"NM"_qs);
+        QCoreApplication::processEvents();
+        form->txtNewBody->clear();
+        form->txtNewBody->setFocus();
+        if (auto *five = form->findChild<QPushButton *>(u"btn5"_qs)) {
+            QTest::mouseClick(five, Qt::LeftButton);
+            QTest::mouseClick(five, Qt::LeftButton);
+            QCOMPARE(form->Keypad->Candidate(), u"に"_qs);
+        }
+        Shot(form.get(), skin + u"-composer"_qs);
+    }
+};
+
+QTEST_MAIN(TstStatusBar)
+#include "tst_statusbar.moc"

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The phone at a scale fixed by its own option, on an X server of the given
+# size started here: it lies whole on the screen, its shape is the phone
+# body's at that scale with no pixel of the key colour showing, and a key
+# pressed at its scaled place works.
+#   window_scale.sh <program> <screen WxH> <scale> <body extents at 1:1> <i-net key centre x,y at 1:1> [option...]
+# Skips (77) without Xvfb, xdotool or ImageMagick.
+set -u
+. "$(dirname "$0")/x_window.sh"
+program=$1 screen=$2 scale=$3 body=$4 key=$5
+shift 5
+for tool in Xvfb xdotool import xwininfo; do command -v "$tool" >/dev/null || { echo "no $tool"; exit 77; }; done
+work=$(mktemp -d)
+xvfb= pid=
+trap '[ -z "$pid" ] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
+      [ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
+      rm -rf "$work"' EXIT
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=:$(cat "$work/display")
+printf 'about:blank\r\n' >"$work/url.txt"
+cd "$work"
+# The scale is the phone's own option's: none set for Qt from outside.
+env -u QT_SCALE_FACTOR -u KURIVO_SCALE XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb \
+  QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu "$program" "$@" >"$work/log" 2>&1 &
+pid=$!
+find_phone_window "$program" "$work/log"
+sleep 1.5
+info=$(xwininfo -id "$id")
+value() { echo "$info" | awk -v k="$1" -F: '$1 ~ k {gsub(/ /, "", $2); print $2; exit}'; }
+x=$(value "Absolute upper-left X") y=$(value "Absolute upper-left Y") w=$(value "Width") h=$(value "Height")
+shape=$(xwininfo -id "$id" -shape | awk '/Window shape extents/ {print $4}')
+sw=${screen%x*} sh=${screen#*x}
+echo "screen $screen: window ${w}x${h}+${x}+${y}, shape $shape, scale $scale"
+fail=0
+[ $((x + w)) -le "$sw" ] && [ $((y + h)) -le "$sh" ] && [ "$x" -ge 0 ] && [ "$y" -ge 0 ] ||
+  { echo "the phone is not whole on the screen"; fail=1; }
+# The shape: the body's extents at 1:1, scaled, within a pixel of rounding.
+read -r bw bh bx by <<<"$(echo "$body" | tr 'x+' '  ')"
+read -r ew eh ex ey <<<"$(echo "$shape" | tr 'x+' '  ')"
+awk -v s="$scale" -v a="$bw $bh $bx $by" -v b="$ew $eh $ex $ey" 'BEGIN {
+  split(a, p, " "); split(b, q, " ");
+  for (i = 1; i <= 4; i++) { d = p[i] * s - q[i]; if (d < -1.5 || d > 1.5) exit 1 } }' ||
+  { echo "shape $shape is not the body $body at $scale"; fail=1; }
+# No pixel of the key colour (RGB 255, 255, 0) shows anywhere on the screen.
+import -window root "$work/before.png"
+yellow=$(convert "$work/before.png" -fill black +opaque 'rgb(255,255,0)' -fill white -opaque 'rgb(255,255,0)' \
+         -format '%[fx:int(mean*w*h+0.5)]' info:)
+echo "key-colour pixels on the screen: $yellow"
+[ "$yellow" -eq 0 ] || { echo "the key colour shows"; fail=1; }
+# The i-net key at its scaled place opens the URL panel, whose face colour
+# then shows on the phone screen where the web page was.
+at() { awk -v s="$scale" -v v="$1" 'BEGIN { printf "%d", v * s + 0.5 }'; }
+kx=$(at "${key%,*}") ky=$(at "${key#*,}")
+# A spot of the panel's own face: left of its button, below its text.
+px=$(( x + $(at 66) )) py=$(( y + $(at 300) ))
+colour() { convert "$1" -format "%[pixel:p{$px,$py}]" info:; }
+echo "panel spot before: $(colour "$work/before.png")"
+xdotool mousemove $((x + kx)) $((y + ky)) click 1
+sleep 1
+import -window root "$work/after.png"
+after=$(colour "$work/after.png")
+echo "i-net key at $((x + kx)),$((y + ky)); panel spot after: $after"
+case $after in
+  "srgb(185,209,234)") ;;
+  *) echo "the URL panel did not open"; fail=1 ;;
+esac
+[ -z "${KEEP_SHOTS:-}" ] || cp "$work"/*.png "$KEEP_SHOTS"/
+exit $fail

@@ -1,5 +1,7 @@
 #include "tform1.h"
 
+#include "hold.h"
+
 #include "accessiblenames.h"
 #include "browserengine.h"
 #include "errors.h"
@@ -69,6 +71,8 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().topLeft());
     SetAccessibleNames(*this);
+    // The teacher's hold covers the phone's screen: where the web page stands.
+    Hold = new THold(this, [this] { return QRect(pnlURL->pos(), WebBrowser1->size()); });
 }
 
 void TForm1::Connect()

@@ -31,6 +31,7 @@ class TWebBrowser;
 
 namespace keitai {
 
+class THold;
 class TKeypad;
 
 // Hit-test codes: a press on the caption drags the window.
@@ -61,6 +62,9 @@ public:
     TMailBox RecvBox, SentBox;
     int RestLeft = 0, RestTop = 0;
     const QString MailMenuTitle;
+
+    // The teacher's hold of the phone, as the class server's last answer gave it.
+    THold *Hold = nullptr;
 
     // Ticks of the running new-mail alert and of the sending banner.
     int ShakeTicks = 0;

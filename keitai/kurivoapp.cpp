@@ -63,14 +63,8 @@ void PrepareProcess()
     // engine never starts the sound server's client, which keeps its cookie
     // and runtime notes under ~/.config/pulse.
     AppendChromiumFlag("--disable-audio-output");
-    // Every answer of the webmail page is a new document, and V8's memory
-    // reducer answers each discarded one with two full collections 8 s later,
-    // which cost more than loading the answer. Without it the old documents
-    // go with the ordinary collection that allocation brings, every 16th
-    // answer or so, for a few MiB held meanwhile. Chromium takes one set of
-    // V8 flags: a set of the user's wins.
-    if (!qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--js-flags"))
-        AppendChromiumFlag("--js-flags=--no-memory-reducer");
+    // V8's memory reducer is left on: it is what collects the garbage of the
+    // webmail answers once the mail link loads that page afresh.
     // Each browser keeps a renderer process of its own, although both pages
     // come from one site: in a shared one (--process-per-site) a dialog of
     // the home page would hold up the webmail page, and the mail with it.

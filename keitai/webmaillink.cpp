@@ -30,6 +30,13 @@ TDocumentSnapshot LoadedPage(const TWebBrowser *browser)
 
 } // namespace
 
+int TWebMailLink::RefreshEvery()
+{
+    // A setting of the environment's, for the benchmark to compare others.
+    const int every = qEnvironmentVariableIntValue("KURIVO_REFRESH_EVERY");
+    return every > 0 ? every : 40;
+}
+
 TWebMailLink::TWebMailLink(TWebBrowser *browser, QObject *parent)
     : QObject(parent), m_browser(browser), m_timeout(new QTimer(this))
 {
@@ -108,7 +115,11 @@ void TWebMailLink::Pump()
     if (m_waiting.isEmpty() && !m_pollWanted)
         return;
     const TDocumentSnapshot page = m_browser->Engine()->Document();
-    if (m_pageStale || !IsWebMailAnswer(page)) {
+    // Every answer put in place leaves a little garbage in the renderer that
+    // no collection reaches for hours; a fresh document now and then, when
+    // no mail waits, lets the engine drop it.
+    const bool refresh = m_waiting.isEmpty() && m_answersInPlace >= RefreshEvery();
+    if (m_pageStale || refresh || !IsWebMailAnswer(page)) {
         // Without a derived address there is nothing to load.
         if (!m_url.isEmpty())
             StartLoad();
@@ -129,6 +140,7 @@ void TWebMailLink::StartLoad()
         return;
     }
     m_request = TRequest::Load;
+    m_answersInPlace = 0;
     m_timeout->start(RequestTimeoutMs);
 }
 
@@ -270,6 +282,8 @@ void TWebMailLink::PageLoaded()
             fields[index].Value = value;
     }
     m_lastAnswer = fields;
+    // A send's answer is a new document already.
+    m_answersInPlace = finished == TRequest::Poll ? m_answersInPlace + 1 : 0;
     SetInService(true);
     emit AnswerText(ReadText());
     Done(true);

@@ -60,6 +60,9 @@ public:
     // A poll, made as soon as the link is free. The answer on its way, if
     // any, brings the mail as well.
     void Poll();
+    // Polls answered in place after which the page is loaded afresh, when no
+    // mail waits: the garbage the answers leave in the renderer goes with it.
+    static int RefreshEvery();
     // Queues a mail behind those already waiting; it goes when the link is
     // free. Returns its id.
     QString Send(const QString &recipient, const QString &subject, const QString &body);
@@ -113,6 +116,7 @@ private:
     quint64 m_seenSerial = 0;          // the last document looked at
     bool m_pollWanted = false;         // a poll waits for the link to be free
     bool m_pageStale = false;          // the page must be loaded again before use
+    int m_answersInPlace = 0;          // polls answered in the document since its load
     QList<TFormField> m_lastAnswer;    // the form of the last answer read
     QList<QPair<int, QString>> m_returnState; // what the next request gives back
 };

@@ -146,6 +146,44 @@ private slots:
         QCOMPARE(m_link->Request(), TRequest::None);
     }
 
+    // After enough quiet polls the page is loaded afresh before the next
+    // one, and the poll follows its load; a waiting mail goes first instead.
+    void refreshesAfterQuietPolls_data()
+    {
+        QTest::addColumn<bool>("mailWaits");
+        QTest::newRow("quiet") << false;
+        QTest::newRow("mail waits") << true;
+    }
+    void refreshesAfterQuietPolls()
+    {
+        QFETCH(bool, mailWaits);
+        for (int i = 0; i < TWebMailLink::RefreshEvery(); ++i) {
+            m_link->Poll();
+            QCOMPARE(m_link->Request(), TRequest::Poll);
+            Answer();
+        }
+        const qsizetype loads = Page()->Navigations.size();
+        if (mailWaits) {
+            m_link->Send(u"PC02"_qs, u"a"_qs, u"b"_qs);
+            QCOMPARE(m_link->Request(), TRequest::Send);
+            QCOMPARE(Page()->Navigations.size(), loads);
+            Answer();
+            QVERIFY(m_link->Waiting().isEmpty());
+            m_link->Poll(); // a send's answer is a new document: the count starts again
+            QCOMPARE(m_link->Request(), TRequest::Poll);
+            return;
+        }
+        m_link->Poll();
+        QCOMPARE(m_link->Request(), TRequest::Load);
+        QCOMPARE(Page()->Navigations.size(), loads + 1);
+        QCOMPARE(Page()->Navigations.last(), Url);
+        Answer();
+        QCOMPARE(m_link->Request(), TRequest::Poll);
+        Answer();
+        m_link->Poll();
+        QCOMPARE(m_link->Request(), TRequest::Poll);
+    }
+
     // A request waits for the answer on its way, however many are asked for.
     void oneRequestAtATime()
     {

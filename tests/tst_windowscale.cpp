@@ -1,4 +1,7 @@
-// The phone's scale on the screen fixed by hand, without a window.
+// The phone's scale on the screen, without a window: the fit to a screen's
+// free area and a scale fixed by hand.
+#include "scriptedbrowser.h"
+#include "skins.h"
 #include "windowscale.h"
 
 #include <QDir>
@@ -6,6 +9,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
+
+#include <cmath>
 
 using namespace keitai;
 
@@ -14,6 +20,44 @@ class TestWindowScale : public QObject
     Q_OBJECT
 
 private slots:
+    void fit_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<qreal>("scale");
+        // Free areas of school screens, bare and with a 40-pixel panel.
+        QTest::newRow("tall 1366x768") << "tall" << QSize(1366, 768) << 0.76;
+        QTest::newRow("tall 1366x768, panel") << "tall" << QSize(1366, 728) << 0.72;
+        QTest::newRow("tall 1280x720") << "tall" << QSize(1280, 720) << 0.72;
+        QTest::newRow("tall 1024x768") << "tall" << QSize(1024, 768) << 0.76;
+        QTest::newRow("tall 1920x1080: its own size") << "tall" << QSize(1920, 1040) << 1.0;
+        QTest::newRow("compact 1366x768") << "compact" << QSize(1366, 768) << 0.99;
+        QTest::newRow("compact 1366x768, panel") << "compact" << QSize(1366, 728) << 0.94;
+        QTest::newRow("compact 1280x720") << "compact" << QSize(1280, 720) << 0.93;
+        QTest::newRow("compact exactly fits") << "compact" << QSize(409, 769) << 1.0;
+        QTest::newRow("narrow screen: the width decides") << "compact" << QSize(300, 2000) << 0.73;
+        QTest::newRow("no screen known") << "tall" << QSize() << 1.0;
+        QTest::newRow("a tiny screen: not below a quarter") << "tall" << QSize(50, 50) << 0.25;
+    }
+    // On the forms' own sizes, as the program asks.
+    void fit()
+    {
+        QFETCH(QString, skin);
+        QFETCH(QSize, available);
+        QFETCH(qreal, scale);
+        const TScriptedEngine::Install scripted;
+        QWidget form;
+        (skin == u"tall" ? SetupTallSkin : SetupCompactSkin)(&form);
+        const QSize window = form.size();
+        const qreal fit = FitScale(window, available);
+        QCOMPARE(fit, scale);
+        // The scaled window lies whole within the area.
+        if (!available.isEmpty() && fit > 0.25) {
+            QVERIFY(std::lround(window.width() * fit) <= available.width());
+            QVERIFY(std::lround(window.height() * fit) <= available.height());
+        }
+    }
+
     void fixed_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -28,7 +72,8 @@ private slots:
         QTest::newRow("setting") << QStringList{"x"} << "" << "3" << 3.0;
         QTest::newRow("a word in the option fixes nothing") << QStringList{"x", "--scale", "fit"} << "" << "3" << 0.0;
         QTest::newRow("option without a value: the setting") << QStringList{"x", "--scale"} << "" << "3" << 3.0;
-        QTest::newRow("below 1: Qt cannot paint it") << QStringList{"x", "--scale=0.75"} << "" << "" << 0.0;
+        QTest::newRow("below 1") << QStringList{"x", "--scale=0.75"} << "" << "" << 0.75;
+        QTest::newRow("too small") << QStringList{"x", "--scale=0.2"} << "" << "" << 0.0;
         QTest::newRow("too big") << QStringList{"x"} << "9" << "" << 0.0;
         QTest::newRow("not a number") << QStringList{"x"} << "" << "big" << 0.0;
     }

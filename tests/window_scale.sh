@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# The phone at a scale fixed by its own option, on an X server of the given
-# size started here: it lies whole on the screen, its shape is the phone
-# body's at that scale with no pixel of the key colour showing, and a key
-# pressed at its scaled place works.
-#   window_scale.sh <program> <screen WxH> <scale> <body extents at 1:1> <i-net key centre x,y at 1:1> [option...]
+# The phone on an X server of the given size started here, at the scale it
+# fits itself to or one fixed by its own option: it lies whole on the screen,
+# its shape is the phone body's at that scale with no pixel of the key colour
+# showing, and keys pressed at their scaled places work.
+#   window_scale.sh <program> <screen WxH> <scale> <body extents at 1:1> <i-net key centre x,y at 1:1>
+#                   <Mail key centre x,y at 1:1> [option...]
 # Skips (77) without Xvfb, xdotool or ImageMagick.
 set -u
 . "$(dirname "$0")/x_window.sh"
-program=$1 screen=$2 scale=$3 body=$4 key=$5
-shift 5
+program=$1 screen=$2 scale=$3 body=$4 key=$5 mailkey=$6
+shift 6
 for tool in Xvfb xdotool import xwininfo; do command -v "$tool" >/dev/null || { echo "no $tool"; exit 77; }; done
 work=$(mktemp -d)
 xvfb= pid=
@@ -67,5 +68,14 @@ case $after in
   "srgb(185,209,234)") ;;
   *) echo "the URL panel did not open"; fail=1 ;;
 esac
+# The Mail key at its scaled place turns the screen to the mail menu: the
+# panel's face goes.
+mx=$(at "${mailkey%,*}") my=$(at "${mailkey#*,}")
+xdotool mousemove $((x + mx)) $((y + my)) click 1
+sleep 1
+import -window root "$work/mail.png"
+mail=$(colour "$work/mail.png")
+echo "Mail key at $((x + mx)),$((y + my)); panel spot after: $mail"
+[ "$mail" != "$after" ] || { echo "the mail menu did not open"; fail=1; }
 [ -z "${KEEP_SHOTS:-}" ] || cp "$work"/*.png "$KEEP_SHOTS"/
 exit $fail

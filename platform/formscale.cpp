@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QWebEngineView>
@@ -179,6 +180,10 @@ void ScaleForm(QWidget *form, qreal s)
         }
         if (auto *view = qobject_cast<QWebEngineView *>(w))
             ZoomView(view, s);
+        // The text's own margin inside the frame, so that lines wrap where
+        // they would at full size.
+        if (auto *edit = qobject_cast<QPlainTextEdit *>(w))
+            edit->document()->setDocumentMargin(edit->document()->documentMargin() * s);
     }
     ScaleLook(form, s);
 

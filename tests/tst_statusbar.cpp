@@ -6,6 +6,7 @@
 // 1024 x 768), as the program reduces it.
 #include "formscale.h"
 #include "keypad.h"
+#include "phonedialog.h"
 #include "phonefixture.h"
 #include "scriptedbrowser.h"
 #include "skins.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -172,6 +174,35 @@ private slots:
             QCOMPARE(form->Keypad->Candidate(), u"に"_qs);
         }
         Shot(form.get(), shot + u"-composer"_qs);
+    }
+
+    // A dialog made after the phone was reduced comes at the phone's scale:
+    // its style sheet's pixel sizes and its layout's margins with it, and it
+    // shows whole on the screen.
+    void dialog_data() { skins_data(); }
+    void dialog()
+    {
+        QFETCH(QString, skin);
+        QFETCH(qreal, scale);
+        QFETCH(QString, shot);
+        QTemporaryDir dir;
+        auto form = Start(skin, scale, dir);
+        QVERIFY(form);
+        form->btnNetClick();
+        QVERIFY(form->pnlURL->isVisible());
+        TPhoneDialog *d = TPhoneDialog::Open(form->pnlURL, {u"お知らせ"_qs, u"メールを送れませんでした。"_qs, {},
+                                                            u"閉じる"_qs, {}});
+        QCoreApplication::processEvents();
+        QCOMPARE(TPhoneDialog::Current(form->pnlURL), d);
+        QPushButton *close = d->Button(u"閉じる"_qs);
+        QVERIFY(close);
+        QCOMPARE(close->fontInfo().pixelSize(), qRound(16 * scale));
+        QCOMPARE(d->layout()->contentsMargins().left(), qRound(12 * scale));
+        QCOMPARE(d->geometry(), form->pnlURL->rect());
+        for (QWidget *w : d->findChildren<QWidget *>())
+            QVERIFY2(d->rect().contains(QRect(w->mapTo(d, QPoint(0, 0)), w->size())), qPrintable(w->objectName()));
+        Shot(form.get(), shot + u"-dialog"_qs);
+        d->Answer(true);
     }
 };
 

@@ -7,7 +7,13 @@
 #include "tlistbox.h"
 #include "tpanel.h"
 
+#include "ansistring.h"
+
 #include <QComboBox>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidgetItem>
@@ -60,6 +66,10 @@ void PlaceMailPanel(TForm1 &f, const QString &titlePrefix)
     f.pnlMail->move(f.pnlURL->pos());
     f.pnlMail->show();
     f.lblMailTitle->setText(titlePrefix + f.PhoneName);
+    if (f.lblLostChars) {
+        f.lblLostChars->hide();
+        f.txtNewBody->setExtraSelections({});
+    }
     if (!f.Timer3->isActive())
         f.lblMailSend->hide();
 }
@@ -140,6 +150,53 @@ void TForm1::ShowComposer()
     lblButtonLeft->show();
     lblButtonUp->hide();
     lblButtonCenter->hide();
+    ShowLostChars();
+}
+
+void TForm1::ShowLostChars()
+{
+    if (!lblLostChars)
+        return;
+    // Each character on its own: one the code page has no place for comes
+    // back as "?" (a look-alike it maps by best fit is not lost).
+    QStringList lost;
+    QList<QTextEdit::ExtraSelection> marks;
+    const auto scan = [&lost](const QString &text, const std::function<void(qsizetype, qsizetype)> &mark) {
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype length =
+                text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1;
+            const QString one = text.mid(at, length);
+            const qsizetype next = at + length;
+            const QString back = AnsiRoundTrip(one);
+            if (back == one || back.count(u'?') != back.size()) {
+                at = next;
+                continue;
+            }
+            if (!lost.contains(one))
+                lost << one;
+            if (mark)
+                mark(at, length);
+            at = next;
+        }
+    };
+    scan(ComboBoxMail->currentText(), {});
+    scan(txtNewSubject->text(), {});
+    scan(txtNewBody->toPlainText(), [this, &marks](qsizetype at, qsizetype length) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(txtNewBody->document());
+        mark.cursor.setPosition(int(at));
+        mark.cursor.setPosition(int(at + length), QTextCursor::KeepAnchor);
+        mark.format.setBackground(QColor(255, 214, 214));
+        mark.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        mark.format.setUnderlineColor(Qt::red);
+        marks << mark;
+    });
+    const bool composing = !txtNewSubject->isHidden();
+    txtNewBody->setExtraSelections(composing ? marks : QList<QTextEdit::ExtraSelection>());
+    lblLostChars->setText(QStringLiteral("送れない文字：%1（「?」になります）").arg(lost.join(u' ')));
+    lblLostChars->setVisible(composing && !lost.isEmpty());
+    if (lblLostChars->isVisible())
+        lblLostChars->raise();
 }
 
 void TForm1::FillList(const TMailBox &box)

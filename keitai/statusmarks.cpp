@@ -5,8 +5,12 @@
 
 #include "formscale.h"
 #include "timage.h"
+#include "tpanel.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QTime>
@@ -109,12 +113,27 @@ void TForm1::CreateStatusMarks()
     lblUnsent->setFont(small);
     QPalette marked = palette;
     marked.setColor(QPalette::Window, Ink);
-    marked.setColor(QPalette::WindowText, Silver);
+    marked.setColor(QPalette::WindowText, QColor(214, 218, 226)); // the bar's silver, on ink
     lblUnsent->setPalette(marked);
     lblUnsent->setAutoFillBackground(true);
     lblUnsent->setAccessibleName(QStringLiteral("未送信"));
     lblUnsent->setAccessibleDescription(QStringLiteral("まだ送れていないメールがあります"));
     lblUnsent->hide();
+
+    // Over the foot of the body, on the mail panel, shown only in the composer.
+    lblLostChars = new QLabel(pnlMail);
+    lblLostChars->setObjectName(QStringLiteral("lblLostChars"));
+    lblLostChars->setGeometry(txtNewBody->x(), txtNewBody->y() + txtNewBody->height() - 20, txtNewBody->width(), 20);
+    QFont note(font);
+    note.setPixelSize(11);
+    lblLostChars->setFont(note);
+    QPalette warn = lblLostChars->palette();
+    warn.setColor(QPalette::Window, QColor(255, 244, 200));
+    warn.setColor(QPalette::WindowText, QColor(160, 0, 0));
+    lblLostChars->setPalette(warn);
+    lblLostChars->setAutoFillBackground(true);
+    lblLostChars->setAccessibleName(QStringLiteral("送れない文字"));
+    lblLostChars->hide();
 
     pnlNotice = new QWidget(this);
     pnlNotice->setObjectName(QStringLiteral("pnlNotice"));

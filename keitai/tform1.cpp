@@ -1,5 +1,7 @@
 #include "tform1.h"
 
+#include "hold.h"
+
 #include "accessiblenames.h"
 #include "browserengine.h"
 #include "errors.h"
@@ -52,6 +54,10 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
     WebMailLink = new TWebMailLink(WebBrowser2, this);
     ConnectWebMailLink();
     CreateStatusMarks();
+    // The composer names what the code page cannot carry as the pupil types.
+    connect(txtNewBody, &QPlainTextEdit::textChanged, this, &TForm1::ShowLostChars);
+    connect(txtNewSubject, &QLineEdit::textChanged, this, &TForm1::ShowLostChars);
+    connect(ComboBoxMail, &QComboBox::editTextChanged, this, &TForm1::ShowLostChars);
     Connect();
     ConnectKeys();
     Keypad = new TKeypad(this);
@@ -66,6 +72,8 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().topLeft());
     SetAccessibleNames(*this);
+    // The teacher's hold covers the phone's screen: where the web page stands.
+    Hold = new THold(this, [this] { return QRect(pnlURL->pos(), WebBrowser1->size()); });
 }
 
 void TForm1::Connect()

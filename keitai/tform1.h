@@ -31,6 +31,7 @@ class TWebBrowser;
 
 namespace keitai {
 
+class THold;
 class TKeypad;
 
 // Hit-test codes: a press on the caption drags the window.
@@ -62,6 +63,9 @@ public:
     int RestLeft = 0, RestTop = 0;
     const QString MailMenuTitle;
 
+    // The teacher's hold of the phone, as the class server's last answer gave it.
+    THold *Hold = nullptr;
+
     // Ticks of the running new-mail alert and of the sending banner.
     int ShakeTicks = 0;
     int SendTicks = 0;
@@ -74,6 +78,10 @@ public:
     TWebMailLink *WebMailLink = nullptr;
     // Shown in the status bar as a phone shows its signal.
     QLabel *lblSignal = nullptr;
+    // Composer: names the characters code page 932 cannot hold, which the
+    // mail carries as "?"; they are also marked in the body.
+    QLabel *lblLostChars = nullptr;
+    void ShowLostChars();
     // "未送信" in the status bar while a mail the pupil sent waits to go.
     QLabel *lblUnsent = nullptr;
     // Covers the phone screen while a notice or question of the phone is up

@@ -6,6 +6,7 @@
 #include "answerparse.h"
 #include "browserengine.h"
 #include "errors.h"
+#include "hold.h"
 #include "twebbrowser.h"
 #include "webmailanswer.h"
 
@@ -42,6 +43,8 @@ void TForm1::WebBrowser2NavigateComplete2()
 
 void TForm1::ReadWebMailAnswer(const QString &pageText)
 {
+    // Every answer says whether the teacher holds the phone: one without the hold releases it.
+    Hold->Apply(WebBrowser2->Engine()->Document().Hold);
     const TWebMailAnswer answer = ParseWebMailAnswer(AnsiRoundTrip(pageText));
     SetAddressList(answer.Addresses);
     if (!answer.Mails.isEmpty()) {

@@ -37,6 +37,9 @@ struct TDocumentSnapshot
     QString Error;                // the engine's words for a failure
     QList<TFormField> Fields;     // the first form's elements, in order
     quint64 Serial = 0;           // one number per completed load, never reused
+    // The class server's hold of the phone (the teacher's text), from an
+    // element of its own beside the answer; none: not held, or a server without it.
+    std::optional<QString> Hold;
 
     bool HasMember(const QString &name) const { return Members.contains(name, Qt::CaseInsensitive); }
 };

@@ -393,6 +393,9 @@ void TWebEngine::LoadFinished(bool ok)
         const QVariant text = map.value(QStringLiteral("text"));
         if (text.typeId() == QMetaType::QString)
             snapshot.Text = text.toString();
+        const QVariant hold = map.value(QStringLiteral("hold"));
+        if (hold.typeId() == QMetaType::QString)
+            snapshot.Hold = hold.toString();
         self->m_document = snapshot;
         emit self->NavigateComplete(url.toString());
     });

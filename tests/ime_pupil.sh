@@ -58,6 +58,11 @@ printf '%s\n' '[Groups/0]' 'Name=Default' 'Default Layout=us' 'DefaultIM=mozc' \
   '[GroupOrder]' '0=Default' >"$home/.config/fcitx5/profile"
 printf 'http://127.0.0.1:%s/index.php\r\n' "$port" >"$work/phone/url.txt"
 chown -R "$uid:$gid" "$home" "$work/phone"
+# The pupil may not enter the build folder (a checkout in a 0700 home): the
+# program runs from a copy it can read, as an installed one would.
+mkdir -m 755 "$work/bin"
+cp "$program" "$work/bin/" && chmod 755 "$work/bin/$(basename "$program")"
+program=$work/bin/$(basename "$program")
 cat >"$work/session" <<'SESSION'
 #!/bin/sh
 # As a desktop log-in: the bus, the input method, then the phone.

@@ -243,7 +243,9 @@ private slots:
                                      u"lblButtonUp"_qs,   u"lblButtonCenter"_qs, u"lblMailSend"_qs,
                                      u"lblMailAddress"_qs};
         QCOMPARE(order.mid(0, labelOrder.size()), labelOrder);
-        QCOMPARE(order.size(), labelOrder.size() + 4);
+        // The layout's four windowed controls, then the composer's note that the program adds.
+        QCOMPARE(order.size(), labelOrder.size() + 5);
+        QCOMPARE(order.last(), u"lblLostChars"_qs);
         QCOMPARE(form->children().indexOf(form->Image1) < form->children().indexOf(form->Image2), true);
     }
 

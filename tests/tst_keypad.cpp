@@ -185,10 +185,8 @@ private slots:
         Play(u"55"_qs);
         QTest::mouseClick(m_form->lblButtonLeft, Qt::LeftButton);
         QCOMPARE(m_form->ScreenMode, u"M"_qs);
-        const TWebMailLink *link = m_form->WebMailLink;
-        const QString sent = link->Sending()             ? link->Sending()->Body
-                             : !link->Waiting().isEmpty() ? link->Waiting().last().Body
-                                                          : m_form->SentBox[m_form->SentBox.Count - 1].Body;
+        // The outbox has it from the send on, waiting or gone.
+        const QString sent = m_form->SentBox[m_form->SentBox.Count - 1].Body;
         QCOMPARE(sent, u"に"_qs);
         // A key of the PC's keyboard settles too, then types.
         Composer();

@@ -20,6 +20,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <memory>
@@ -504,6 +506,37 @@ private slots:
             QVERIFY(m_form->RecvBox[i].Subject != named);
         QCOMPARE(m_form->RecvBox.Count, MailBoxSlots - 1);
         QCOMPARE(m_form->RecvBox[m_form->RecvBox.Count - 1].Subject, u"new"_qs);
+    }
+    // The composer names, before sending, what code page 932 cannot carry,
+    // marks it in the body, and still sends the mail with "?" for it.
+    void composerNamesWhatCannotGo()
+    {
+        Answer();
+        m_form->ScreenMode = QStringLiteral("NM");
+        m_form->ShowComposer();
+        QVERIFY(m_form->lblLostChars->isHidden());
+        Compose(u"PC02"_qs, u"\U00020BB7野家"_qs, u"好き\u2665です\U0001F600〜?"_qs);
+        QVERIFY(!m_form->lblLostChars->isHidden());
+        const QString text = m_form->lblLostChars->text();
+        QVERIFY2(text.contains(u"\u2665"_qs) && text.contains(u"\U0001F600"_qs) && text.contains(u"\U00020BB7"_qs),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(u"〜"_qs) && !text.contains(u"好"_qs), qPrintable(text)); // a look-alike is not lost
+        const QList<QTextEdit::ExtraSelection> marks = m_form->txtNewBody->extraSelections();
+        QCOMPARE(marks.size(), 2);
+        QCOMPARE(marks[0].cursor.selectedText(), u"\u2665"_qs);
+        QCOMPARE(marks[1].cursor.selectedText(), u"\U0001F600"_qs);
+        // Changed by the pupil: the note follows.
+        m_form->txtNewBody->setPlainText(u"好きです"_qs);
+        m_form->txtNewSubject->setText(u"吉野家"_qs);
+        QVERIFY(m_form->lblLostChars->isHidden());
+        m_form->txtNewBody->setPlainText(u"好き\u2665"_qs);
+        QVERIFY(!m_form->lblLostChars->isHidden());
+        // Sent all the same, as the page can carry it.
+        Writes();
+        m_form->SendWebMail();
+        QCOMPARE(Writes().value(3), u"field 3=好き?"_qs);
+        m_form->ShowMailMenu();
+        QVERIFY(m_form->lblLostChars->isHidden());
     }
 };
 

@@ -529,6 +529,25 @@ private slots:
         QVERIFY(!drop.isAccepted());
     }
 
+    // The i-net key leaves a refusing URL panel, which says why only once.
+    void urlPanelLeftAfterARefusal()
+    {
+        QVERIFY(Load(QStringLiteral("target.html")));
+        const QString home = m_form->HomeURL;
+        m_form->btnNetClick();
+        m_form->txtURL->setPlainText(QStringLiteral("file:///etc/passwd"));
+        m_form->btnNetClick();
+        QCOMPARE(m_form->ScreenMode, u"WM"_qs);
+        TPhoneDialog *refusal = Dialog(m_form->pnlURL);
+        QVERIFY(refusal);
+        m_form->btnNetClick();
+        QCOMPARE(m_form->ScreenMode, u"W"_qs);
+        QVERIFY(!TPhoneDialog::Current(m_form->pnlURL));
+        QCOMPARE(m_form->HomeURL, home);
+        QCOMPARE(m_form->WebBrowser1->LocationURL(), Page(QStringLiteral("target.html")));
+        QVERIFY(m_errors.isEmpty());
+    }
+
     void newWindowJoinsTheHistory()
     {
         QVERIFY(Load(QStringLiteral("newwindow.html")));

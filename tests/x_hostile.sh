@@ -18,9 +18,9 @@ command -v xclip >/dev/null && command -v xdotool >/dev/null || { echo "no xclip
 work=$(mktemp -d)
 home=$work/home www=$work/www bin=$work/bin
 mkdir -p "$home" "$www" "$bin" "$work/run"
-pid= php= src=
+pid= php= src= owners=
 stop_phone() { [ -z "$pid" ] || { kill -- -"$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=; }; }
-trap 'stop_phone; [ -z "$src" ] || kill $src 2>/dev/null; kill $php 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_phone; kill $src $owners $php 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 for l in xdg-open gio gnome-open kde-open kde-open5 exo-open sensible-browser x-www-browser; do
   printf '#!/bin/sh\necho "$0 $*" >> %s/launched\n' "$work" > "$bin/$l"
   chmod +x "$bin/$l"
@@ -69,8 +69,13 @@ port=$((20000 + $$ % 20000))
 KURIVO_REPORT=$work/report php -S 127.0.0.1:$port -t "$www" >/dev/null 2>"$work/access" &
 php=$!
 for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$port/index.php" && break; sleep 0.1; done
-echo -n "PC-CLIPBOARD" | xclip -selection clipboard
-echo -n "PC-SELECTION" | xclip -selection primary
+# The desktop's clipboard and selection, owned by another program (in the
+# foreground, so that it is ours to stop).
+echo -n "PC-CLIPBOARD" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
+owners="$owners $!"
+echo -n "PC-SELECTION" | xclip -quiet -selection primary >/dev/null 2>&1 &
+owners="$owners $!"
+sleep 0.5
 fail=0
 printf '%-16s | %-44s | %-7s | %-16s | %s\n' page "what the page got" windows clipboard selection
 # Centre of the phone's screen, in the window (both skins).
@@ -84,6 +89,8 @@ for page in h-drop.html h-copy.html h-sound.html h-alertloop.html h-popups.html 
   pid=$!
   find_phone_window "$program" "$work/log"
   sleep 3
+  # The window found first may have been replaced while the phone started.
+  find_phone_window "$program" "$work/log"
   read -r wx wy < <(xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$4}/Absolute upper-left Y/{y=$4}END{print x, y}')
   case $page in
     h-drop.html)

@@ -22,6 +22,7 @@ doubled (for the small CI version; it never judges a time).
 """
 import argparse
 import asyncio
+import glob
 import html
 import multiprocessing
 import os
@@ -208,8 +209,19 @@ class Servers:
         self.wait_for(f"node {i}", lambda: self.answers(self.node_ports[i]))
 
     def kill_node(self, i):
-        # The whole process group: serve.php, nginx and PHP-FPM with their workers.
+        # The whole process group: serve.php, nginx and PHP-FPM with their workers. The
+        # folder serve.php made for them (its site names the node's port) is left to us.
+        mine = []
+        for d in glob.glob(os.path.join(tempfile.gettempdir(), "kurivo-nginx-*")):
+            try:
+                with open(os.path.join(d, "site.conf")) as f:
+                    if f"listen 127.0.0.1:{self.node_ports[i]};" in f.read():
+                        mine.append(d)
+            except OSError:
+                pass
         self.stop(f"node{i}", signal.SIGKILL)
+        for d in mine:
+            shutil.rmtree(d, ignore_errors=True)
 
     @staticmethod
     def answers(port):

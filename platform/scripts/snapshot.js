@@ -15,6 +15,8 @@ function kurivoSnapshot(members) {
     }
   var root = document.documentElement;
   var text = root ? root.innerText : null;
+  // Our class server's hold of the phone: a hidden element after the answer, no part of its text.
+  var hold = document.getElementById('kurivo-hold');
   return { elements: form ? form.elements.length : -1, members: found, fields: fields,
-           text: typeof text === 'string' ? text : null };
+           text: typeof text === 'string' ? text : null, hold: hold ? String(hold.textContent) : null };
 }

@@ -17,6 +17,8 @@ final class Answer
     /** @var list<string> shown after the mails */
     public array $messages = [];
     public bool $sent = false;
+    /** The teacher's text while the phone is held (a full-screen message, keys ignored); null: not held. */
+    public ?string $hold = null;
 
     public function text(): string
     {

@@ -52,6 +52,11 @@ final class Names
     /** Why $name cannot be a phone's name although it may stand in the list (it reads as no name), or null. */
     public static function unreadable(string $name, string $label): ?string
     {
+        // Most names (PC05): ASCII with a letter or digit, which folding keeps
+        // one. Asked at every poll, so the folding's ICU objects are not made for them.
+        if (!preg_match('/[^\x20-\x7E]/', $name) && preg_match('/[A-Za-z0-9]/', $name)) {
+            return null;
+        }
         foreach (mb_str_split(self::fold($name)) as $ch) {
             $type = \IntlChar::charType((int) \IntlChar::ord($ch));
             // A letter or a digit; a modifier letter (ー, 々) alone does not read as a name.

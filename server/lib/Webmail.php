@@ -274,6 +274,7 @@ final class Webmail
         foreach ($ids as $id) {
             $this->db->run('INSERT INTO kurivo_listed (token, mail_id) VALUES (?, ?)', [$answer->ack, $id]);
         }
+        Teacher\Listing::record($this->db, $ids, $now);
     }
 
     /**

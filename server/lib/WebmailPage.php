@@ -58,12 +58,15 @@ final class WebmailPage
                     $messages[] = '迷惑メール教材の返信データが読めません。先生に知らせてください。';
                 }
             }
-            $webmail = new Webmail(Store::open($settings), $settings, $spam, $room);
+            $db = Store::open($settings);
+            $webmail = new Webmail($db, $settings, $spam, $room);
             $address = (string) ($_SERVER['REMOTE_ADDR'] ?? '');
             $answer = $unreadable === null
                 ? $webmail->handle($in, $address, time(), self::base())
                 : $webmail->handleUnreadable($unreadable, $ack, $address, time());
             array_push($answer->messages, ...$messages);
+            $answer->hold = Teacher\RoomNotes::afterPoll($db, $room, (string) ($in['from'] ?? ''), self::base(),
+                $address, time());
             self::keepNames($settings, $room, $answer->names, $answer->namesKey);
         } catch (\Throwable $e) {
             error_log('kurivo: ' . $e);
@@ -270,6 +273,11 @@ final class WebmailPage
             . '<input type="hidden" name="ack" value="' . $h($answer->ack) . '">'
             . '<input type="hidden" name="sendid" value="">'
             . '<button type="submit" id="MailSend" name="MailSend" value="1">送信</button>'
-            . "</form></body></html>\n";
+            . '</form>'
+            // After the form and hidden, so that no text of it reaches the answer's text: a phone
+            // that does not know it reads the answer as before.
+            . ($answer->hold === null ? ''
+                : '<div id="kurivo-hold" hidden>' . $h(MailText::neutralise(CodePage::roundTrip($answer->hold))) . '</div>')
+            . "</body></html>\n";
     }
 }

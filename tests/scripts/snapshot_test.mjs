@@ -28,3 +28,10 @@ test("no form: -1 elements; no text as a string: null", () => {
   assert.deepEqual(Array.from(s.fields), []);
   assert.equal(s.text, null);
 });
+
+test("the class server's hold: the hidden element's text, none without it", () => {
+  const held = windowWith(form + '<div id="kurivo-hold" hidden>前を見て</div>', { scripts: ["findmember", "snapshot"] });
+  assert.equal(held.kurivoSnapshot([]).hold, "前を見て");
+  const free = windowWith(form, { scripts: ["findmember", "snapshot"] });
+  assert.equal(free.kurivoSnapshot([]).hold, null);
+});

@@ -60,6 +60,44 @@ final class ExportTest extends TestCase
         ], self::readBack(Csv::events(['timeline' => $timeline, 'mails' => []])));
     }
 
+    public function testThePupilByStepTableHasARowPerPupilAndTheTimeOfEachStep(): void
+    {
+        $state = [
+            'steps' => [['key' => 'spam_offer', 'lesson' => '迷惑メール', 'label' => '「無料」広告を開いた'],
+                        ['key' => 'chain_forwarded', 'lesson' => 'チェーンメール', 'label' => 'チェーンメールを回した']],
+            'phones' => [
+                ['name' => 'PC2', 'address' => '10.0.0.2', 'reached' => ['chain_forwarded' => '2026/12/21 10:05:00']],
+                ['name' => '=PC3', 'address' => '10.0.0.3', 'reached' => ['spam_offer' => '2026/12/21 10:01:00',
+                                                                          'chain_forwarded' => '2026/12/21 10:07:00']],
+            ],
+        ];
+        self::assertSame([
+            ['名前', 'パソコン', '迷惑メール：「無料」広告を開いた', 'チェーンメール：チェーンメールを回した'],
+            ['PC2', '10.0.0.2', '', '2026/12/21 10:05:00'],
+            ["'=PC3", '10.0.0.3', '2026/12/21 10:01:00', '2026/12/21 10:07:00'],
+        ], self::readBack(Csv::table($state)));
+    }
+
+    /** The file's name tells the time in the server's time zone, as every time in the file does, not the machine's. */
+    public function testTheFileNameTakesTheConfiguredTimeZone(): void
+    {
+        $class = new ClassServer(['timezone' => 'Pacific/Kiritimati']);   // UTC+14: no machine runs on it
+        try {
+            $class->poll('PC2', '127.0.0.2');
+            $c = $class->client();
+            $c->logIn(ClassServer::PASSWORD);
+            $before = time();
+            $r = $c->request('teacher/export.php?what=table');
+            preg_match('/filename="kurivo-steps-(\d{8}-\d{6})\.csv"/', implode("\n", $r['headers']), $m);
+            $at = \DateTimeImmutable::createFromFormat('Ymd-His', $m[1] ?? '', new \DateTimeZone('Pacific/Kiritimati'));
+            self::assertNotFalse($at, implode("\n", $r['headers']));
+            self::assertLessThanOrEqual(2, abs($at->getTimestamp() - $before));
+            self::assertSame(['名前', 'パソコン'], array_slice(self::readBack($r['body'])[0], 0, 2));
+        } finally {
+            $class->stop();
+        }
+    }
+
     public function testTheDownloadIsALoggedInTeachersCsvOfThisLesson(): void
     {
         $class = new ClassServer();

@@ -83,8 +83,8 @@ final class RoomsHttpTest extends TestCase
             }
         }
         sort($own);
-        self::assertSame(['export.php?what=events&room=2-1', 'export.php?what=mails&room=2-1', 'index.php?room=2-1', 'summary.php?room=2-1'],
-            $own, 'the log-out, the summary and the two CSV links');
+        self::assertSame(['export.php?what=events&room=2-1', 'export.php?what=mails&room=2-1', 'export.php?what=table&room=2-1',
+            'index.php?room=2-1', 'summary.php?room=2-1'], $own, 'the log-out, the summary and the three CSV links');
         $switcher = [];
         foreach ($xp->query('//nav[@class="rooms"]//a') as $a) {
             $switcher[$a->textContent] = [$a->getAttribute('href'), $a->getAttribute('aria-current')];

@@ -27,7 +27,8 @@ test('the teacher gives a squatted name to the right PC and bars the squatter', 
     await poll(server.base, 'PC05', '127.0.0.66');
     await poll(server.base, 'PC05', '127.0.0.5');
 
-    await page.click('[data-tab=run]');
+    // On the class view, under the cards.
+    await page.click('[data-tab=class]');
     const row = page.locator('#refused tr', { hasText: '127.0.0.5' });
     await row.waitFor({ timeout: 10000 });
     assert.match(await row.innerText(), /PC05[\s\S]*127\.0\.0\.5[\s\S]*127\.0\.0\.66/);
@@ -38,6 +39,7 @@ test('the teacher gives a squatted name to the right PC and bars the squatter', 
     await row.locator('button', { hasText: 'この名前をこのパソコンに渡す' }).click();
     await page.locator('#message', { hasText: '「PC05」をパソコン 127.0.0.5 に渡しました' }).waitFor();
     await page.locator('#norefused').waitFor({ state: 'visible', timeout: 10000 });
+    await page.click('[data-tab=run]');
     await page.locator('#ops tr', { hasText: '127.0.0.5' }).waitFor();
     await shot(page, 'given');
     // The squatter's requests change nothing now.

@@ -96,38 +96,45 @@ export async function startServer() {
   const settings = path.join(dir, 'settings.ini');
   fs.writeFileSync(settings, `dsn = "sqlite:${dir}/class.sqlite"\nteacher_password_hash = "${hash}"\n`);
   const port = await freePort();
-  const log = fs.openSync(path.join(dir, 'server.log'), 'a');
-  const proc = spawn(php, ['-S', `127.0.0.1:${port}`, '-t', path.join(serverDir, 'public'), path.join(serverDir, 'router.php')],
-    { cwd: serverDir, env: { ...process.env, KURIVO_SETTINGS: settings, PHP_CLI_SERVER_WORKERS: '4' }, stdio: ['ignore', log, log],
-      detached: true });
-  fs.closeSync(log);
-  groups.set(proc.pid, dir);
+  const base = `http://127.0.0.1:${port}/`;
+  let pgid = null;
+  const launch = async () => {
+    const log = fs.openSync(path.join(dir, 'server.log'), 'a');
+    const proc = spawn(php, ['-S', `127.0.0.1:${port}`, '-t', path.join(serverDir, 'public'), path.join(serverDir, 'router.php')],
+      { cwd: serverDir, env: { ...process.env, KURIVO_SETTINGS: settings, PHP_CLI_SERVER_WORKERS: '4' }, stdio: ['ignore', log, log],
+        detached: true });
+    fs.closeSync(log);
+    groups.set(proc.pid, dir);
+    pgid = proc.pid;
+    for (let i = 0; ; i++) {
+      try { await request(base + 'index.php'); break; } catch (e) {
+        if (i >= 100) { throw new Error('php -S did not start: ' + fs.readFileSync(path.join(dir, 'server.log'), 'utf8')); }
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    }
+  };
   const stop = async () => {
-    try { await stopGroup(proc.pid); } finally {
+    try { if (pgid !== null) { await stopGroup(pgid); } } finally {
+      pgid = null;
       try { fs.rmSync(dir, { recursive: true, force: true }); } catch { /* left behind */ }
     }
   };
-  const base = `http://127.0.0.1:${port}/`;
-  for (let i = 0; ; i++) {
-    try { await request(base + 'index.php'); break; } catch (e) {
-      if (i >= 100) {
-        const text = fs.readFileSync(path.join(dir, 'server.log'), 'utf8');
-        await stop();
-        throw new Error('php -S did not start: ' + text);
-      }
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  }
-  return { base, dir, pgid: proc.pid, stop };
+  try { await launch(); } catch (e) { await stop(); throw e; }
+  // The server goes down under an open page and comes back on the same port with the same class.
+  const halt = async () => { if (pgid !== null) { const g = pgid; pgid = null; await stopGroup(g); } };
+  const resume = async () => { if (pgid === null) { await launch(); } };
+  return { base, port, dir, get pgid() { return pgid; }, stop, halt, resume };
 }
 
 /** One HTTP request from a chosen loopback address, as a phone on its own PC. */
-export function request(url, { form = null, from = '127.0.0.1' } = {}) {
+export function request(url, { form = null, from = '127.0.0.1', host = null } = {}) {
   return new Promise((resolve, reject) => {
     const body = form ? new URLSearchParams(form).toString() : null;
+    // host: the name the phones' url.txt gives the server, where the teacher's browser uses 127.0.0.1.
+    const headers = form ? { 'Content-Type': 'application/x-www-form-urlencoded', 'Content-Length': Buffer.byteLength(body) } : {};
+    if (host) { headers.Host = host; }
     const req = http.request(url, {
-      method: form ? 'POST' : 'GET', localAddress: from, timeout: 10000,
-      headers: form ? { 'Content-Type': 'application/x-www-form-urlencoded', 'Content-Length': Buffer.byteLength(body) } : {},
+      method: form ? 'POST' : 'GET', localAddress: from, timeout: 10000, headers,
     }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
@@ -146,10 +153,10 @@ export function request(url, { form = null, from = '127.0.0.1' } = {}) {
  * acknowledgement is kept per room and phone.
  */
 const acks = new Map();
-export async function poll(base, name, from, mail = {}, room = '') {
+export async function poll(base, name, from, mail = {}, room = '', host = null) {
   const key = room + '/' + name;
   const form = { from: name, to: mail.to || '', subject: mail.subject || '', body: mail.body || '', ack: acks.get(key) || '' };
-  const r = await request(base + 'webmail/webmail.php' + (room ? '?room=' + room : ''), { form, from });
+  const r = await request(base + 'webmail/webmail.php' + (room ? '?room=' + room : ''), { form, from, host });
   const m = r.body.match(/name="ack" value="([^"]*)"/);
   acks.set(key, m ? m[1] : '');
   return r;

@@ -12,7 +12,8 @@ const server = await startServer();
 const browser = await launchBrowser();
 try {
   const b = server.base;
-  const pcs = ['PC2', 'PC3', 'PC4', 'PC5', 'PC6', 'PC7', 'PC8', 'PC10'].map((n, i) => ({ n, a: '127.0.0.' + (i + 2) }));
+  // The last one's name is as long as a name may be, to see it fit the chain tree's box.
+  const pcs = ['PC2', 'PC3', 'PC4', 'PC5', 'PC6', 'PC7', 'PC8', 'PC10', 'ながいなまえのせいとですよ'].map((n, i) => ({ n, a: '127.0.0.' + (i + 2) }));
   for (const p of pcs) { await poll(b, p.n, p.a); }
   const page = await (await browser.newContext({ locale: 'ja-JP', viewport: { width: 1280, height: 860 } })).newPage();
   page.on('dialog', (d) => d.accept());
@@ -46,6 +47,7 @@ try {
   for (const p of pcs) { await poll(b, p.n, p.a); await poll(b, p.n, p.a); }
   const fw = async (from, to) => { await poll(b, from.n, from.a, { to: to.n, subject: 'Re:【拡散希望】幸せのチェーンメール', body: '回してね' }); };
   await fw(p2, p4); await fw(p2, p5); await fw(p3, p6); await fw(p4, p7); await fw(p4, p8); await fw(p7, p2);
+  await fw(p8, pcs[8]); await fw(pcs[8], p10);
   await poll(b, p5.n, p5.a, { to: p2.n, subject: 'Re:【拡散希望】幸せのチェーンメール', body: 'こわいよ' });
   for (const p of pcs) { await poll(b, p.n, p.a); await poll(b, p.n, p.a); }
   await visit(p4, 'lessons/chain/index.php');
@@ -93,6 +95,44 @@ try {
   await page.screenshot({ path: path.join(out, 'room-2-1-summary.png') });
   await page.goto(b + 'teacher/?room=2-1%2F');
   await page.screenshot({ path: path.join(out, 'room-malformed.png') });
+
+  // A class of 40 on the teacher's screen and on the projector, at the sizes classrooms have.
+  for (let i = 11; i <= 42; i++) { await poll(b, 'PC' + i, '127.0.3.' + i); }
+  for (let i = 11; i <= 42; i += 3) { await visit({ a: '127.0.3.' + i }, 'lessons/oneclick/bill.php'); }
+  for (let i = 12; i <= 42; i += 4) { await visit({ a: '127.0.3.' + i }, 'lessons/virus/index.php'); }
+  await page.goto(b + 'teacher/');
+  await page.locator('.tile[data-name="PC42"]').waitFor();
+  const projector = await page.context().newPage();
+  await projector.goto(b + 'teacher/summary.php');
+  for (const [w, h] of [[1920, 1080], [1366, 768], [1024, 768]]) {
+    await page.setViewportSize({ width: w, height: h });
+    await projector.setViewportSize({ width: w, height: h });
+    await page.click('[data-tab=class]');
+    await page.uncheck('#compact');
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: path.join(out, `class40-${w}x${h}.png`) });
+    await page.check('#compact');
+    await page.selectOption('#sort', 'offline');
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: path.join(out, `class40-compact-${w}x${h}.png`) });
+    await page.selectOption('#sort', 'name');
+    await page.click('[data-tab=table]');
+    await page.screenshot({ path: path.join(out, `table-${w}x${h}.png`) });
+    await projector.click('#view-chart');
+    await projector.waitForTimeout(800);
+    await projector.screenshot({ path: path.join(out, `summary-${w}x${h}.png`) });
+    await projector.click('#view-class');
+    await projector.waitForTimeout(300);
+    await projector.screenshot({ path: path.join(out, `summary-class-${w}x${h}.png`) });
+  }
+  await page.click('[data-tab=class]');
+  await page.uncheck('#compact');
+  await page.setViewportSize({ width: 1366, height: 768 });
+  await server.halt();
+  await page.locator('#down').waitFor({ state: 'visible', timeout: 15000 });
+  await page.waitForTimeout(500);
+  await page.screenshot({ path: path.join(out, 'class-server-down-1366x768.png') });
+  await server.resume();
 
   const phone = await (await browser.newContext({ viewport: { width: 281, height: 393 } })).newPage();
   for (const [name, url] of [['virus', 'lessons/virus/index.php'], ['virus-matome', 'lessons/virus/matome.php'],

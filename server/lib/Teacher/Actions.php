@@ -224,6 +224,54 @@ final class Actions
         return $this->where() . ($on ? 'のメールを一時停止しました。送られたメールは、再開するまで届きません。' : 'のメールを再開しました。');
     }
 
+    /**
+     * Holds every phone of the room ($to empty) or the phones named: each
+     * shows the text full-screen and takes no key until released. Mail goes
+     * on arriving meanwhile; the phone keeps it.
+     *
+     * @param list<string> $to
+     */
+    public function hold(string $text, array $to): string
+    {
+        $text = trim(MailText::clean($text));
+        if ($text === '') {
+            $text = '先生の話を聞きましょう。';
+        }
+        $this->checkLength($text, 'max_subject_length', 100, '表示する文');
+        $lesson = $this->lessonId();
+        $phones = array_map('strval', $this->db->run('SELECT name FROM kurivo_phones WHERE lesson_id = ?', [$lesson])
+            ->fetchAll(\PDO::FETCH_COLUMN));
+        $to = array_values(array_unique($to));
+        foreach ($to as $name) {
+            if (!in_array($name, $phones, true)) {
+                throw new Refused("「{$name}」という携帯はこの授業にいません。");
+            }
+        }
+        RoomNotes::hold($this->db, $this->room, $to, $text, $this->now);
+        return ($to === [] ? $this->where() . 'のすべての携帯' : count($to) . '台の携帯')
+            . 'に「' . $text . '」を表示します（次にメールを確認したとき。20秒ほどで）。';
+    }
+
+    public function releaseHold(): string
+    {
+        RoomNotes::release($this->db, $this->room);
+        return $this->where() . 'の携帯の表示を解除しました（次にメールを確認したとき）。';
+    }
+
+    /** Deletes an earlier lesson of the room with its records and mails. */
+    public function deleteLesson(int $id): string
+    {
+        $lesson = Lesson::ofRoom($this->db, $this->room, $id);
+        if ($lesson === null) {
+            throw new Refused('その授業はこの教室にありません。');
+        }
+        $done = $this->db->transaction(fn (): bool => Lesson::delete($this->db, $this->room, $id));
+        if (!$done) {
+            throw new Refused('いまの授業は消せません。新しい授業を始めてから消してください。');
+        }
+        return MailText::date($lesson['started_at'], $this->settings->timezone()) . ' に始まった授業を消しました。';
+    }
+
     /** ふりがな on every lesson page of the room, from the pupils' next page on. */
     public function furigana(bool $on): string
     {

@@ -35,12 +35,28 @@ final class Classroom
         $this->room = $room ?? Room::default();
     }
 
-    /** @return array<string, mixed> */
-    public function state(int $now): array
+    /**
+     * @param ?int $lessonId an earlier lesson of the room, shown as it ended; null: the newest
+     * @return array<string, mixed>
+     */
+    public function state(int $now, ?int $lessonId = null): array
     {
         $zone = $this->settings->timezone();
-        $lesson = Lesson::latest($this->db, $this->room);
+        $newest = Lesson::latest($this->db, $this->room);
+        $lesson = $lessonId === null || ($newest !== null && $newest['id'] === $lessonId)
+            ? $newest : Lesson::ofRoom($this->db, $this->room, $lessonId);
+        if ($lessonId !== null && $lesson === null) {
+            throw new Refused('その授業はこの教室にありません。');
+        }
+        $current = $lesson === null || $newest === null || $lesson['id'] === $newest['id'];
+        $holds = RoomNotes::holds($this->db, $this->room);
         $base = [
+            'lessons' => array_map(static fn (array $l): array => $l + [
+                'started' => MailText::date($l['started_at'], $zone), 'ended' => MailText::date($l['last_seen'], $zone)],
+                Lesson::ofRoomAll($this->db, $this->room)),
+            'current' => $current,
+            'hold' => isset($holds['']) ? $holds[''] + ['time' => MailText::date($holds['']['since'], $zone)] : null,
+            'held' => array_keys(array_diff_key($holds, ['' => 0])),
             'now' => $now,
             'room' => self::roomOut($this->room),
             'rooms' => array_map([self::class, 'roomOut'], Lesson::rooms($this->db, $now, $this->room)),
@@ -55,7 +71,7 @@ final class Classroom
         ];
         if ($lesson === null) {
             return $base + ['lesson' => null, 'phones' => [], 'timeline' => [], 'mails' => [], 'spread' => [], 'summary' => [],
-                'refused' => [], 'barred' => []];
+                            'pupils' => 0, 'refused' => [], 'barred' => []];
         }
         $id = $lesson['id'];
         $phones = $this->db->all(
@@ -96,6 +112,9 @@ final class Classroom
         // A notice to a PC refused under a name went to that PC, not to the name's owner (or the teacher).
         $refusedPc = array_column($this->db->all(
             'SELECT mail_id, address FROM kurivo_refused WHERE lesson_id = ?', [$id]), 'address', 'mail_id');
+        // The spam replies that name a bill: the thank-you mail before them does not count as billed.
+        $bills = Bills::of($this->db, $this->settings, $id);
+        $arrived = Listing::arrivals($this->db, $id);
         $sent = [];
         $received = [];
         $mailRows = [];
@@ -103,7 +122,8 @@ final class Classroom
             $from = (string) $m['sender'];
             $to = (string) $m['recipient'];
             $at = (int) $m['created_at'];
-            $delivered = $m['delivered_at'] === null ? null : (int) $m['delivered_at'];
+            // On the phone from the answer that listed it, not from the acknowledgement a poll later.
+            $delivered = $m['delivered_at'] === null ? null : ($arrived[(int) $m['id']] ?? (int) $m['delivered_at']);
             $sent[$from] = ($sent[$from] ?? 0) + 1;
             $gotIt = isset($refusedPc[(int) $m['id']]) ? self::who('', (string) $refusedPc[(int) $m['id']]) : $to;
             if ($delivered !== null && $gotIt === $to) {
@@ -124,7 +144,7 @@ final class Classroom
             }
             if ($delivered !== null) {
                 $spam = $from === SpamReplies::SENDER;
-                if ($spam) {
+                if ($spam && $bills->carriesBill($to, (string) $m['subject'], (string) $m['body'])) {
                     $reach($to, 'spam_billed', $delivered);
                 }
                 $timeline[] = ['at' => $delivered, 'who' => $gotIt, 'type' => $spam ? 'step' : 'received',
@@ -148,8 +168,8 @@ final class Classroom
                 if (in_array($edge['from'], $tree['forwarded'], true)) {
                     $reach($edge['from'], 'chain_forwarded', $edge['at']);
                 }
-                if (in_array($edge['to'], $tree['received'], true)) {
-                    $reach($edge['to'], 'chain_received', $edge['at']);
+                if ($edge['delivered'] !== null) {
+                    $reach($edge['to'], 'chain_received', $arrived[$edge['id']] ?? $edge['delivered']);
                 }
             }
             $spread[] = ['id' => $s['id'], 'title' => $s['title']] + $tree;
@@ -169,6 +189,9 @@ final class Classroom
                 'received' => $received[$n] ?? 0,
                 'steps' => array_values(array_filter(array_column(Steps::SUMMARY, 'key'),
                     static fn (string $k): bool => isset($reached[$n][$k]))),
+                // When each step was first reached, for the pupil-by-step table.
+                'reached' => array_map(static fn (int $t): string => MailText::date($t, $zone), $reached[$n] ?? []),
+                'held' => isset($holds[$n]) || isset($holds['']),
             ];
         }
 
@@ -215,7 +238,7 @@ final class Classroom
         return $base + [
             'refused' => $refused,
             'barred' => $barred,
-            'lesson' => ['id' => $id, 'started' => MailText::date($lesson['started_at'], $zone)],
+            'lesson' => ['id' => $id, 'started' => MailText::date($lesson['started_at'], $zone), 'started_at' => $lesson['started_at']],
             'phones' => $tiles,
             'timeline' => $timeline,
             'mails' => $mailRows,

@@ -34,6 +34,28 @@ final class Csv
         return self::write($rows);
     }
 
+    /**
+     * One row per pupil, one column per step: when the pupil first reached it, or empty.
+     *
+     * @param array<string, mixed> $state
+     */
+    public static function table(array $state): string
+    {
+        $head = ['名前', 'パソコン'];
+        foreach ($state['steps'] as $s) {
+            $head[] = $s['lesson'] . '：' . $s['label'];
+        }
+        $rows = [$head];
+        foreach ($state['phones'] as $p) {
+            $row = [$p['name'], $p['address']];
+            foreach ($state['steps'] as $s) {
+                $row[] = $p['reached'][$s['key']] ?? '';
+            }
+            $rows[] = $row;
+        }
+        return self::write($rows);
+    }
+
     /** @param list<list<string>> $rows */
     public static function write(array $rows): string
     {

@@ -28,6 +28,47 @@ final class Lesson
         return $row === null ? null : ['id' => $row['id'], 'started_at' => $row['started_at']];
     }
 
+    /** @return array{id: int, started_at: int, last_seen: int}|null a lesson of the room by its id */
+    public static function ofRoom(Store $db, Room $room, int $id): ?array
+    {
+        $row = $db->one('SELECT id, started_at, last_seen FROM kurivo_lessons WHERE id = ? AND room = ?', [$id, $room->id]);
+        return $row === null ? null : array_map('intval', $row);
+    }
+
+    /**
+     * The room's lessons, newest first, each with how many phones it had.
+     *
+     * @return list<array{id: int, started_at: int, last_seen: int, phones: int}>
+     */
+    public static function ofRoomAll(Store $db, Room $room): array
+    {
+        return array_map(static fn (array $r): array => array_map('intval', $r), $db->all(
+            'SELECT l.id, l.started_at, l.last_seen, (SELECT COUNT(*) FROM kurivo_phones p WHERE p.lesson_id = l.id) AS phones
+             FROM kurivo_lessons l WHERE l.room = ? ORDER BY l.id DESC', [$room->id]));
+    }
+
+    /**
+     * Deletes an earlier lesson of the room with everything it kept. The
+     * newest lesson stays: the room's phones are in it.
+     */
+    public static function delete(Store $db, Room $room, int $id): bool
+    {
+        $newest = self::latest($db, $room);
+        if ($newest === null || $newest['id'] === $id || self::ofRoom($db, $room, $id) === null) {
+            return false;
+        }
+        $mails = 'SELECT id FROM kurivo_mails WHERE lesson_id = ?';
+        $db->run("DELETE FROM kurivo_listed WHERE mail_id IN ($mails)", [$id]);
+        if (Schema::hasNotes($db)) {
+            $db->run("DELETE FROM kurivo_teacher_listed WHERE mail_id IN ($mails)", [$id]);
+        }
+        foreach (['kurivo_mails', 'kurivo_phones', 'kurivo_spam', 'kurivo_refused', 'kurivo_events', 'kurivo_teacher_senders'] as $t) {
+            $db->run("DELETE FROM $t WHERE lesson_id = ?", [$id]);
+        }
+        $db->run('DELETE FROM kurivo_lessons WHERE id = ?', [$id]);
+        return true;
+    }
+
     /** A new, empty lesson of the room: no names, no mail, no steps. Returns its id. */
     public static function startNew(Store $db, int $now, Room $room): int
     {

@@ -133,6 +133,12 @@ final class Scenarios
         return $s;
     }
 
+    /** Whether a subject is a reply's: the phone puts "Re:" in front of the subject it answers. */
+    public static function isReply(string $subject): bool
+    {
+        return (bool) preg_match('/^(?:re|返信)[:：]/iu', self::squash($subject));
+    }
+
     /** Text compared without white space and with fullwidth letters and digits made narrow. */
     public static function squash(string $text): string
     {

@@ -18,14 +18,18 @@ use PDOException;
 final class Schema
 {
     // The table made last: a database from an older version lacks it, and gets the new tables.
-    private const PROBE = 'kurivo_teacher_room_flags';
+    private const PROBE = 'kurivo_teacher_room_notes';
+    private const ROOM_FLAGS = 'kurivo_teacher_room_flags';
+    private const TABLES = ['kurivo_teacher_sessions', 'kurivo_teacher_throttle', 'kurivo_events', 'kurivo_teacher_senders',
+                            self::ROOM_FLAGS, 'kurivo_teacher_listed', self::PROBE];
     /** The switches of a server that knew one room only: they are the default room's. */
     public const OLD_FLAGS = 'kurivo_teacher_flags';
 
     public static function ensure(Store $db): void
     {
         try {
-            $db->pdo->query('SELECT 1 FROM ' . self::PROBE . ' WHERE 1 = 0');
+            // Every table in one statement: a database lacking any (an older version's) gets the missing ones.
+            $db->pdo->query('SELECT 1 FROM ' . implode(', ', self::TABLES) . ' WHERE 1 = 0');
             return;
         } catch (PDOException) {
             // first use: create the tables below
@@ -53,9 +57,9 @@ final class Schema
     private static function takeOverOldFlags(Store $db): void
     {
         try {
-            $db->pdo->exec('INSERT INTO ' . self::PROBE . " (room, name, value)
+            $db->pdo->exec('INSERT INTO ' . self::ROOM_FLAGS . " (room, name, value)
                 SELECT '', f.name, f.value FROM " . self::OLD_FLAGS . " f
-                WHERE f.value <> '' AND NOT EXISTS (SELECT 1 FROM " . self::PROBE . " r WHERE r.room = '' AND r.name = f.name)");
+                WHERE f.value <> '' AND NOT EXISTS (SELECT 1 FROM " . self::ROOM_FLAGS . " r WHERE r.room = '' AND r.name = f.name)");
         } catch (PDOException $e) {
             // 23000 (MySQL, SQLite) / 23505 (PostgreSQL): the other request's copy came first.
             if (!in_array((string) $e->getCode(), ['23000', '23505'], true)) {
@@ -75,6 +79,12 @@ final class Schema
 
     /** Whether the room switches are there (a database of an older version may have only the old ones). */
     public static function hasRoomFlags(Store $db): bool
+    {
+        return self::has($db, self::ROOM_FLAGS);
+    }
+
+    /** Whether the room notes and the listing times are there (the tables of this version). */
+    public static function hasNotes(Store $db): bool
     {
         return self::has($db, self::PROBE);
     }
@@ -100,8 +110,10 @@ final class Schema
         };
         $tail = $driver === 'mysql' ? ' ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin' : '';
         $index = 'CREATE INDEX kurivo_events_lesson ON kurivo_events (lesson_id, id)';
+        $listedIndex = 'CREATE INDEX kurivo_teacher_listed_mail ON kurivo_teacher_listed (mail_id)';
         if ($driver !== 'mysql') {
             $index = str_replace('CREATE INDEX', 'CREATE INDEX IF NOT EXISTS', $index);
+            $listedIndex = str_replace('CREATE INDEX', 'CREATE INDEX IF NOT EXISTS', $listedIndex);
         }
         return [
             "CREATE TABLE IF NOT EXISTS kurivo_teacher_sessions (
@@ -138,6 +150,21 @@ final class Schema
                 room VARCHAR(32) NOT NULL,
                 name VARCHAR(40) NOT NULL,
                 value $name NOT NULL,
+                PRIMARY KEY (room, name)
+            )$tail",
+            // When an answer listed a mail: the phone has it from then on (delivered_at is the next
+            // request's acknowledgement). No key: two answers may list one mail, and neither may fail.
+            "CREATE TABLE IF NOT EXISTS kurivo_teacher_listed (
+                mail_id BIGINT NOT NULL,
+                listed_at BIGINT NOT NULL
+            )$tail",
+            $listedIndex,
+            // Longer texts per room: the address the room's phones reach the server by, the teacher's hold.
+            "CREATE TABLE IF NOT EXISTS kurivo_teacher_room_notes (
+                room VARCHAR(32) NOT NULL,
+                name VARCHAR(80) NOT NULL,
+                value $text NOT NULL,
+                set_at BIGINT NOT NULL,
                 PRIMARY KEY (room, name)
             )$tail",
         ];

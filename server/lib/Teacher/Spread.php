@@ -7,7 +7,9 @@ namespace Kurivo\Teacher;
  * How a chain mail went round the class. Each mail that carries it is an
  * edge from its sender to its recipient, in the order the server took them;
  * a pupil's first receipt hangs the pupil under the one it came from. A
- * mail back to someone who sent it to the pupil is an answer, not a pass-on.
+ * reply (Re:) to someone who sent it to the pupil is an answer, not a
+ * pass-on; every other pupil's mail that carries it to a pupil or to its
+ * fake sender passes it on.
  */
 final class Spread
 {
@@ -18,7 +20,7 @@ final class Spread
      * @param list<string> $phones the pupils' names; any other sender is a starting point (the teacher)
      * @param list<string> $teacher the teacher's names: a pupil's mail to one of them hands the chain in, not on
      * @return array{nodes: list<array{name: string, parent: ?string, depth: int, origin: bool, forwards: int, received: bool}>,
-     *               edges: list<array{from: string, to: string, id: int, at: int, first: bool}>,
+     *               edges: list<array{from: string, to: string, id: int, at: int, first: bool, delivered: ?int}>,
      *               forwarded: list<string>, received: list<string>}
      */
     public static function of(array $scenario, array $mails, array $phones, array $teacher = []): array
@@ -51,8 +53,8 @@ final class Spread
                 $origin[$from] = true;
                 $join($from, null);
             } else {
-                if (in_array($to, $gaveTo[$from] ?? [], true) || isset($origin[$to])) {
-                    continue; // an answer to the one it came from
+                if ((in_array($to, $gaveTo[$from] ?? [], true) || isset($origin[$to])) && Scenarios::isReply((string) $m['subject'])) {
+                    continue; // an answer to the one it came from; sent on (Fw:, or typed anew) it is passed on
                 }
                 if (isset($isTeacher[$to])) {
                     continue; // shown to the teacher
@@ -67,7 +69,8 @@ final class Spread
             if ($m['delivered_at'] !== null) {
                 $received[$to] = true;
             }
-            $edges[] = ['from' => $from, 'to' => $to, 'id' => (int) $m['id'], 'at' => (int) $m['created_at'], 'first' => $first];
+            $edges[] = ['from' => $from, 'to' => $to, 'id' => (int) $m['id'], 'at' => (int) $m['created_at'], 'first' => $first,
+                        'delivered' => $m['delivered_at'] === null ? null : (int) $m['delivered_at']];
         }
         $depth = [];
         $depthOf = static function (string $n) use (&$depthOf, &$depth, $parent): int {

@@ -8,6 +8,7 @@ use Kurivo\Teacher\Auth;
 use Kurivo\Teacher\Classroom;
 use Kurivo\Teacher\Http;
 use Kurivo\Teacher\Refused;
+use Kurivo\Teacher\RoomNotes;
 
 try {
     $http = new Http(Http::JSON);
@@ -15,7 +16,8 @@ try {
         Http::json(403, ['ok' => false, 'error' => 'ログインしてください。', 'login' => true]);
     }
     if (($_SERVER['REQUEST_METHOD'] ?? 'GET') !== 'POST') {
-        $state = (new Classroom($http->db, $http->settings, $http->scenarios(), $http->room))->state($http->now);
+        $lesson = ctype_digit((string) ($_GET['lesson'] ?? '')) ? (int) $_GET['lesson'] : null;
+        $state = (new Classroom($http->db, $http->settings, $http->scenarios(), $http->room))->state($http->now, $lesson);
         Http::json(200, ['ok' => true] + $state);
     }
     if (!Auth::csrfMatches($http->session, Http::givenCsrf())) {
@@ -25,14 +27,19 @@ try {
     $to = $_POST['to'] ?? [];
     $to = is_array($to) ? array_values(array_filter($to, 'is_string')) : [];
     $act = new Actions($http->db, $http->settings, $http->scenarios(), $http->now, $http->room);
+    // The links in a mail are the phones' address of the server, never the teacher's browser's.
+    $base = RoomNotes::linkBase($http->db, $http->settings, $http->room, Http::base());
     $message = match ($field('action')) {
         'send' => $act->send($field('sender'), $to, $field('subject'), $field('body')),
-        'scenario' => $act->sendScenario($field('scenario'), $field('sender'), $to, Http::base()),
+        'scenario' => $act->sendScenario($field('scenario'), $field('sender'), $to, $base),
         'withdraw' => $act->withdraw((int) $field('mail')),
         'new_lesson' => $act->newLesson(),
         'release' => $act->releaseName($field('name')),
-        'spam' => $act->startSpam($field('name'), Http::base()),
+        'spam' => $act->startSpam($field('name'), $base),
         'pause' => $act->pause($field('on') === '1'),
+        'hold' => $act->hold($field('text'), in_array('*', $to, true) ? [] : $to),
+        'release_hold' => $act->releaseHold(),
+        'delete_lesson' => $act->deleteLesson((int) $field('lesson')),
         'give_name' => $act->giveName($field('name'), $field('address')),
         'bar' => $act->bar($field('address'), $field('on') !== '0'),
         'furigana' => $act->furigana($field('on') === '1'),

@@ -6,6 +6,7 @@ require dirname(__DIR__, 2) . '/lib/bootstrap.php';
 use Kurivo\Teacher\Classroom;
 use Kurivo\Teacher\Csv;
 use Kurivo\Teacher\Http;
+use Kurivo\Teacher\Refused;
 
 $http = new Http(Http::TEXT);
 if ($http->session === null) {
@@ -14,13 +15,25 @@ if ($http->session === null) {
     echo "ログインしてください。\n";
     exit;
 }
-$what = ($_GET['what'] ?? '') === 'mails' ? 'mails' : 'events';
-$state = (new Classroom($http->db, $http->settings, $http->scenarios(), $http->room))->state($http->now);
+$what = in_array($_GET['what'] ?? '', ['mails', 'table'], true) ? $_GET['what'] : 'events';
+$lesson = ctype_digit((string) ($_GET['lesson'] ?? '')) ? (int) $_GET['lesson'] : null;
+try {
+    $state = (new Classroom($http->db, $http->settings, $http->scenarios(), $http->room))->state($http->now, $lesson);
+} catch (Refused $e) {
+    http_response_code(404);
+    header('Content-Type: text/plain; charset=UTF-8');
+    echo $e->getMessage(), "\n";
+    exit;
+}
 // The room in the file's name: files of two rooms saved the same minute stay apart. A room's name is safe in a file name.
 $room = $http->room->isDefault() ? '' : $http->room->id . '-';
-$stamp = date('Ymd-His', $http->now);
-$name = ($what === 'mails' ? 'kurivo-mails-' : 'kurivo-events-') . $room . $stamp . '.csv';
-$label = ($what === 'mails' ? 'メール_' : '記録_') . $room . $stamp . '.csv';
+// In the configured time zone, as every time in the files; an earlier lesson by its start.
+$at = $lesson === null ? $http->now : (int) ($state['lesson']['started_at'] ?? $http->now);
+$stamp = (new DateTimeImmutable('@' . $at))->setTimezone($http->settings->timezone())->format('Ymd-His');
+[$file, $label] = ['mails' => ['kurivo-mails-', 'メール_'], 'table' => ['kurivo-steps-', '進み具合_'],
+                   'events' => ['kurivo-events-', '記録_']][$what];
+$name = $file . $room . $stamp . '.csv';
+$label = $label . $room . $stamp . '.csv';
 header('Content-Type: text/csv; charset=UTF-8');
 header("Content-Disposition: attachment; filename=\"$name\"; filename*=UTF-8''" . rawurlencode($label));
-echo $what === 'mails' ? Csv::mails($state) : Csv::events($state);
+echo match ($what) { 'mails' => Csv::mails($state), 'table' => Csv::table($state), default => Csv::events($state) };

@@ -73,6 +73,8 @@ void ScaleLook(QWidget *w, qreal s)
     if (!w->styleSheet().isEmpty())
         w->setStyleSheet(ScaledStyleSheet(w->styleSheet(), s));
     ScaleLayout(w->layout(), s);
+    if (auto *label = qobject_cast<QLabel *>(w); label && label->margin() > 0)
+        label->setMargin(Edge(label->margin(), s));
     if (!w->isWindow()) {
         const QSize min = w->minimumSize(), max = w->maximumSize();
         if (!min.isNull())

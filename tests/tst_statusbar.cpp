@@ -5,6 +5,7 @@
 // Each also on a phone reduced to fit school screens (1366 x 768, 1280 x 720,
 // 1024 x 768), as the program reduces it.
 #include "formscale.h"
+#include "hold.h"
 #include "keypad.h"
 #include "phonedialog.h"
 #include "phonefixture.h"
@@ -203,6 +204,17 @@ private slots:
             QVERIFY2(d->rect().contains(QRect(w->mapTo(d, QPoint(0, 0)), w->size())), qPrintable(w->objectName()));
         Shot(form.get(), shot + u"-dialog"_qs);
         d->Answer(true);
+
+        // The teacher's hold, made with the form, covers the scaled screen.
+        form->Hold->Apply(u"先生の話を聞きましょう。"_qs);
+        QCoreApplication::processEvents();
+        auto *hold = form->findChild<QLabel *>(u"lblHold"_qs);
+        QVERIFY(hold && hold->isVisible());
+        QCOMPARE(hold->geometry(), form->pnlURL->geometry());
+        QCOMPARE(hold->margin(), qRound(12 * scale));
+        QCOMPARE(hold->fontInfo().pixelSize(), qRound(20 * scale));
+        Shot(form.get(), shot + u"-hold"_qs);
+        form->Hold->Apply(std::nullopt);
     }
 };
 

@@ -2,8 +2,8 @@
 # The phone on an X server of the given size started here, at the scale it
 # fits itself to or one fixed by its own option: it lies whole on the screen,
 # its shape is the phone body's at that scale with no pixel of the key colour
-# showing, its page is zoomed with it, and keys pressed at their scaled
-# places work.
+# showing, its page is zoomed with it, keys pressed at their scaled places
+# work and a press on the body drags it.
 #   window_scale.sh <program> <screen WxH> <scale> <body extents at 1:1> <i-net key centre x,y at 1:1>
 #                   <Mail key centre x,y at 1:1> [option...]
 # Skips (77) without Xvfb, xdotool, ImageMagick or PHP.
@@ -104,5 +104,14 @@ import -window root "$work/mail.png"
 mail=$(colour "$work/mail.png")
 echo "Mail key at $((x + mx)),$((y + my)); panel spot after: $mail"
 [ "$mail" != "$after" ] || { echo "the mail menu did not open"; fail=1; }
+# A press on the body at its scaled place drags the phone.
+gx=$((x + $(at 200))) gy=$((y + $(at 20)))
+xdotool mousemove "$gx" "$gy" mousedown 1 sleep 0.3 mousemove $((gx + 20)) $((gy + 10)) sleep 0.3 \
+  mousemove $((gx + 50)) $((gy + 30)) sleep 0.3 mouseup 1
+sleep 0.5
+moved=$(xwininfo -id "$id" | awk -F: '/Absolute upper-left X/ {gsub(/ /, "", $2); x = $2}
+                                     /Absolute upper-left Y/ {gsub(/ /, "", $2); print x "," $2}')
+echo "dragged from $x,$y to $moved"
+[ "$moved" = "$((x + 50)),$((y + 30))" ] || { echo "the phone did not follow the drag"; fail=1; }
 [ -z "${KEEP_SHOTS:-}" ] || cp "$work"/*.png "$KEEP_SHOTS"/
 exit $fail

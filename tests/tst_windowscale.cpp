@@ -1,6 +1,9 @@
-// The phone's scale on the screen, without a window: the fit to a screen's
-// free area and a scale fixed by hand.
+// The phone's scale on the screen: the fit to a screen's free area, a scale
+// fixed by hand, and a skin's form reduced to a scale.
+#include "formscale.h"
+#include "pixelfonts.h"
 #include "scriptedbrowser.h"
+#include "timage.h"
 #include "skins.h"
 #include "windowscale.h"
 
@@ -56,6 +59,56 @@ private slots:
             QVERIFY(std::lround(window.width() * fit) <= available.width());
             QVERIFY(std::lround(window.height() * fit) <= available.height());
         }
+    }
+
+    // Every control of a skin's form at the scale: its edges and its font
+    // the full-size form's times the scale, to the pixel; the pictures'
+    // painted parts likewise.
+    void formScaled_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("tall x0.72") << "tall" << 0.72;
+        QTest::newRow("tall x0.76") << "tall" << 0.76;
+        QTest::newRow("compact x0.93") << "compact" << 0.93;
+        QTest::newRow("compact x0.5") << "compact" << 0.5;
+    }
+    void formScaled()
+    {
+        QFETCH(QString, skin);
+        QFETCH(qreal, scale);
+        const TScriptedEngine::Install scripted;
+        QWidget full, form;
+        for (QWidget *w : {&full, &form}) {
+            (skin == u"tall" ? SetupTallSkin : SetupCompactSkin)(w);
+            ApplyPixelFonts(w);
+        }
+        ScaleForm(&form, scale);
+        QCOMPARE(FormScale(&form), scale);
+        QVERIFY(qAbs(form.width() - full.width() * scale) <= 1);
+        QVERIFY(qAbs(form.height() - full.height() * scale) <= 1);
+        const auto near = [scale](int got, int fullSize) { return qAbs(got - fullSize * scale) <= 1; };
+        int checked = 0;
+        for (QWidget *w : full.findChildren<QWidget *>()) {
+            if (w->objectName().isEmpty() || w->isWindow() || w->objectName().startsWith(u"qt_"))
+                continue;
+            auto *small = form.findChild<QWidget *>(w->objectName());
+            QVERIFY(small);
+            const QRect a = w->geometry(), b = small->geometry();
+            QVERIFY2(near(b.left(), a.left()) && near(b.top(), a.top()) && near(b.right() + 1, a.right() + 1)
+                         && near(b.bottom() + 1, a.bottom() + 1),
+                     qPrintable(w->objectName()));
+            QVERIFY2(near(small->fontInfo().pixelSize(), w->fontInfo().pixelSize()), qPrintable(w->objectName()));
+            if (auto *image = qobject_cast<TImage *>(w)) {
+                const QRect p = image->PaintedRegion().boundingRect();
+                const QRect q = static_cast<TImage *>(small)->PaintedRegion().boundingRect();
+                QVERIFY2(near(q.left(), p.left()) && near(q.right() + 1, p.right() + 1) && near(q.top(), p.top())
+                             && near(q.bottom() + 1, p.bottom() + 1),
+                         qPrintable(w->objectName()));
+            }
+            ++checked;
+        }
+        QVERIFY(checked >= 20);
     }
 
     void fixed_data()

@@ -64,8 +64,10 @@ void ScaleLayout(QLayout *layout, qreal s)
 }
 
 // What a widget's code gives in constant pixels besides its place: its
-// style sheet, its layout's margins and spacing, its size limits.
-void ScaleLook(QWidget *w, qreal s)
+// style sheet, its layout's margins and spacing, a label's margin, and for
+// the form's own controls their size limits (those Qt makes later, such as
+// a drop-down's list, size themselves from the scaled fonts).
+void ScaleLook(QWidget *w, qreal s, bool limits)
 {
     if (w->property(DoneProperty).toBool())
         return;
@@ -75,7 +77,7 @@ void ScaleLook(QWidget *w, qreal s)
     ScaleLayout(w->layout(), s);
     if (auto *label = qobject_cast<QLabel *>(w); label && label->margin() > 0)
         label->setMargin(Edge(label->margin(), s));
-    if (!w->isWindow()) {
+    if (limits && !w->isWindow()) {
         const QSize min = w->minimumSize(), max = w->maximumSize();
         if (!min.isNull())
             w->setMinimumSize(Edge(min.width(), s), Edge(min.height(), s));
@@ -115,7 +117,7 @@ protected:
             if (child->isWidgetType())
                 Watch(static_cast<QWidget *>(child));
         } else if (event->type() == QEvent::Polish && watched->isWidgetType()) {
-            ScaleLook(static_cast<QWidget *>(watched), m_scale);
+            ScaleLook(static_cast<QWidget *>(watched), m_scale, false);
         }
         return false;
     }
@@ -169,7 +171,7 @@ void ScaleForm(QWidget *form, qreal s)
         w->setGeometry(ScaledRect(r, s));
 
     for (QWidget *w : all) {
-        ScaleLook(w, s);
+        ScaleLook(w, s, true);
         if (auto *image = qobject_cast<TImage *>(w)) {
             image->SetScale(s);
         } else if (auto *label = qobject_cast<QLabel *>(w)) {
@@ -187,7 +189,7 @@ void ScaleForm(QWidget *form, qreal s)
         if (auto *edit = qobject_cast<QPlainTextEdit *>(w))
             edit->document()->setDocumentMargin(edit->document()->documentMargin() * s);
     }
-    ScaleLook(form, s);
+    ScaleLook(form, s, true);
 
     const QSize size = ScaledRect(QRect(QPoint(0, 0), form->size()), s).size();
     if (form->minimumSize() == form->maximumSize())

@@ -17,6 +17,8 @@
 #include "tmemo.h"
 #include "tpanel.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -175,6 +177,21 @@ private slots:
             QCOMPARE(form->Keypad->Candidate(), u"に"_qs);
         }
         Shot(form.get(), shot + u"-composer"_qs);
+
+        // The recipient's drop-down, a window Qt makes when it first opens,
+        // comes in the scaled font with its rows whole, as wide as the field.
+        form->ComboBoxMail->clear();
+        form->ComboBoxMail->addItems({u"PC02"_qs, u"PC03"_qs, u"PC04"_qs});
+        form->ComboBoxMail->showPopup();
+        QAbstractItemView *view = form->ComboBoxMail->view();
+        QTRY_VERIFY(view->isVisible());
+        QCOMPARE(view->fontInfo().pixelSize(), form->ComboBoxMail->fontInfo().pixelSize());
+        QVERIFY(view->window()->width() >= form->ComboBoxMail->width());
+        QVERIFY(view->visualRect(view->model()->index(2, 0)).bottom() < view->viewport()->height());
+        const QString folder = qEnvironmentVariable("KURIVO_SHOTS");
+        if (!folder.isEmpty())
+            view->window()->grab().save(QDir(folder).filePath(shot + u"-dropdown.png"_qs));
+        form->ComboBoxMail->hidePopup();
     }
 
     // A dialog made after the phone was reduced comes at the phone's scale:

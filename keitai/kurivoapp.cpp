@@ -1,12 +1,14 @@
 #include "kurivoapp.h"
 
 #include "errors.h"
+#include "formscale.h"
 #include "phonepage.h"
 #include "windowscale.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 
 #include <unistd.h>
 
@@ -90,7 +92,7 @@ int RunKurivo(int argc, char **argv, TSkinSetup setupSkin, const QString &mailMe
               const char *programName)
 {
     PrepareProcess();
-    ChooseWindowScale(argc, argv);
+    const std::optional<qreal> fixed = ChooseWindowScale(argc, argv);
     TApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(programName));
     QApplication::setApplicationDisplayName(AppTitle);
@@ -99,6 +101,14 @@ int RunKurivo(int argc, char **argv, TSkinSetup setupSkin, const QString &mailMe
     KeepUrlsOnThePhone();
 
     TForm1 form(setupSkin, mailMenuTitle);
+    // The whole phone within the screen's free area (without panels and
+    // docks), unless a scale was fixed by hand.
+    qreal scale = 1;
+    if (fixed)
+        scale = *fixed;
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+        scale = FitScale(form.size(), screen->availableGeometry().size());
+    ScaleForm(&form, scale);
     // The task bar shows the application title alone.
     form.setWindowTitle(AppTitle);
     QApplication::setWindowIcon(form.windowIcon());

@@ -7,6 +7,7 @@
 
 #include "ansistring.h"
 #include "errors.h"
+#include "formscale.h"
 #include "phonedialog.h"
 #include "tpanel.h"
 #include "sentdate.h"
@@ -200,8 +201,8 @@ void TForm1::Timer2Timer()
     static constexpr int dx[8] = {15, 0, -15, 0, -15, 0, 15, 0};
     static constexpr int dy[8] = {-15, 0, 15, 0, -15, 0, 15, 0};
     const int k = ShakeTicks % 8;
-    m_shakeOffset = QPoint(dx[k], dy[k]);
-    move(RestLeft + dx[k], RestTop + dy[k]);
+    m_shakeOffset = Scaled(this, QPoint(dx[k], dy[k]));
+    move(RestLeft + m_shakeOffset.x(), RestTop + m_shakeOffset.y());
     if (k == 0) {
         lblMailSend->setText(QStringLiteral("メールを受信しました"));
         lblMailSend->show();

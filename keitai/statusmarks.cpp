@@ -3,6 +3,7 @@
 // while new mail waits to be read, and the clock.
 #include "tform1.h"
 
+#include "formscale.h"
 #include "timage.h"
 #include "tpanel.h"
 
@@ -42,7 +43,8 @@ protected:
         }
         if (!m_picture.isNull()) {
             const qreal sy = qreal(m_picture.height()) / m_bar->height();
-            const qreal sx = qreal(m_picture.width()) / m_bar->width();
+            // The blank column lies at its place in the full-size bar.
+            const qreal sx = qreal(m_picture.width()) * FormScale(this) / m_bar->width();
             const QRectF column(BlankColumn * sx, (y() - m_bar->y()) * sy, sx, height() * sy);
             QPainter(this).drawPixmap(QRectF(rect()), m_picture, column);
         }

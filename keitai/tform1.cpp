@@ -5,6 +5,7 @@
 #include "accessiblenames.h"
 #include "browserengine.h"
 #include "errors.h"
+#include "formscale.h"
 #include "keypad.h"
 #include "phonedialog.h"
 #include "pixelfonts.h"
@@ -115,7 +116,7 @@ void TForm1::paintEvent(QPaintEvent *)
     // On a scaled screen the window's outline, rounded to device pixels,
     // takes in a few pixels along the curves that no picture paints; they
     // show the dark edge the skins outline the phone with, not the key colour.
-    if (c.isValid() && devicePixelRatioF() != 1)
+    if (c.isValid() && (devicePixelRatioF() != 1 || FormScale(this) != 1))
         c = QColor(38, 40, 46);
     if (c.isValid())
         QPainter(this).fillRect(rect(), c);

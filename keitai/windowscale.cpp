@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include <algorithm>
+#include <cmath>
 
 namespace keitai {
 namespace {
@@ -10,12 +12,22 @@ std::optional<qreal> ParseScale(const QString &text)
 {
     bool ok = false;
     const qreal scale = text.trimmed().toDouble(&ok);
-    if (!ok || !(scale >= 1 && scale <= 4))
+    if (!ok || !(scale >= 0.25 && scale <= 4))
         return std::nullopt;
     return scale;
 }
 
 } // namespace
+
+qreal FitScale(QSize window, QSize available)
+{
+    if (window.isEmpty() || available.isEmpty())
+        return 1;
+    const qreal fit = std::min({qreal(1), qreal(available.width()) / window.width(),
+                                qreal(available.height()) / window.height()});
+    // Down to a hundredth, so that the window never spills over by a pixel.
+    return std::max(qreal(0.25), std::floor(fit * 100 + 1e-9) / 100);
+}
 
 std::optional<qreal> FixedScale(const QStringList &arguments)
 {
@@ -38,15 +50,19 @@ std::optional<qreal> FixedScale(const QStringList &arguments)
     return std::nullopt;
 }
 
-void ChooseWindowScale(int argc, char **argv)
+std::optional<qreal> ChooseWindowScale(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
-        return;
+        return 1;
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (const std::optional<qreal> scale = FixedScale(arguments); scale && *scale != 1)
+    const std::optional<qreal> scale = FixedScale(arguments);
+    if (scale && *scale > 1) {
         qputenv("QT_SCALE_FACTOR", QByteArray::number(*scale, 'g', 4));
+        return 1;
+    }
+    return scale;
 }
 
 } // namespace keitai

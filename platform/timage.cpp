@@ -23,6 +23,21 @@ void TImage::SetSharpPicture(const QString &path)
     update();
 }
 
+void TImage::SetScale(qreal scale)
+{
+    m_scale = scale;
+    m_regionKey = -1;
+    m_grownKey = -1;
+    m_sharpCacheDpr = 0;
+    update();
+}
+
+QSize TImage::ScaledPictureSize() const
+{
+    const QSize plain = pixmap().size();
+    return QSize(qRound(plain.width() * m_scale), qRound(plain.height() * m_scale));
+}
+
 namespace {
 
 // Smoothing at 1.5 times would mix the see-through colour into the edge of
@@ -113,12 +128,17 @@ QRegion TImage::PaintedRegion() const
     if (hasScaledContents())
         return QRegion(rect());
     if (!m_transparent)
-        return QRegion(QRect(QPoint(0, 0), pm.size())) & rect();
+        return QRegion(QRect(QPoint(0, 0), ScaledPictureSize())) & rect();
     if (m_regionKey != pm.cacheKey()) {
         const QImage img = pm.toImage();
         const QRgb key = img.pixel(0, img.height() - 1);
         // MaskInColor sets every pixel but the key colour: the painted part.
-        m_region = QRegion(QBitmap::fromImage(img.createMaskFromColor(key, Qt::MaskInColor)));
+        QImage mask = img.createMaskFromColor(key, Qt::MaskInColor);
+        // Reduced pixel for pixel, without smoothing: the outline stays one
+        // piece and holds no pixel of the see-through colour's.
+        if (m_scale != 1)
+            mask = mask.scaled(ScaledPictureSize(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        m_region = QRegion(QBitmap::fromImage(mask));
         m_regionKey = pm.cacheKey();
     }
     return m_region & rect();
@@ -133,19 +153,22 @@ void TImage::paintEvent(QPaintEvent *)
     // Any scale but 1: the twice-resolution art, reduced or enlarged to the
     // device's pixels, is sharper than the plain picture stretched.
     const qreal dpr = devicePixelRatioF();
-    if (dpr != 1 && !m_sharpPath.isEmpty()) {
-        const QSize logical = hasScaledContents() ? size() : pm.size();
+    const QSize logical = hasScaledContents() ? size() : ScaledPictureSize();
+    if ((dpr != 1 || m_scale != 1) && !m_sharpPath.isEmpty()) {
         const QPixmap sharp = SharpPixmap(dpr, logical);
         if (!sharp.isNull()) {
+            // Only a screen's own scale rounds the outline to its pixels.
             if (m_transparent && !hasScaledContents())
-                painter.setClipRegion(GrownRegion());
+                painter.setClipRegion(dpr != 1 ? GrownRegion() : PaintedRegion());
             painter.drawPixmap(0, 0, sharp);
             return;
         }
     }
-    if (hasScaledContents()) {
+    if (hasScaledContents() || m_scale != 1) {
+        if (m_transparent && !hasScaledContents())
+            painter.setClipRegion(PaintedRegion());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(rect(), pm);
+        painter.drawPixmap(QRect(QPoint(0, 0), logical), pm);
         return;
     }
     if (m_transparent)

@@ -6,6 +6,8 @@
 // reduced) it paints a sharper picture of twice the resolution where one is
 // given (SharpPicture, a file or resource path), keeping the plain picture's
 // place, size and see-through region, so the window keeps its outline.
+// On a reduced form (SetScale) it paints that picture at the scale, and its
+// see-through region is the plain picture's, reduced likewise.
 #include <QImage>
 #include <QLabel>
 #include <QRegion>
@@ -23,6 +25,9 @@ public:
     void SetTransparent(bool on);
     QString SharpPicture() const { return m_sharpPath; }
     void SetSharpPicture(const QString &path);
+    // The form's scale; the control's own size is the form's to scale.
+    void SetScale(qreal scale);
+    qreal Scale() const { return m_scale; }
 
     // The picture's pixels as loaded; null until a pixmap is set.
     QImage Picture() const;
@@ -39,7 +44,11 @@ private:
     // paints on a scaled screen.
     QRegion GrownRegion() const;
 
+    // The picture's size on the control at the form's scale.
+    QSize ScaledPictureSize() const;
+
     bool m_transparent = false;
+    qreal m_scale = 1;
     QString m_sharpPath;
     mutable QImage m_sharp;
     mutable QPixmap m_sharpCache;

@@ -2,7 +2,12 @@
 // the clock, 圏外 on the bar's own shading, a full inbox, a long mail
 // scrolled, the composer with a character on offer. With KURIVO_SHOTS set to
 // a folder, each state is also saved there as a picture of the window.
+// Each also on a phone reduced to fit school screens (1366 x 768, 1280 x 720,
+// 1024 x 768), as the program reduces it.
+#include "formscale.h"
+#include "hold.h"
 #include "keypad.h"
+#include "phonedialog.h"
 #include "phonefixture.h"
 #include "scriptedbrowser.h"
 #include "skins.h"
@@ -12,8 +17,11 @@
 #include "tmemo.h"
 #include "tpanel.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -32,11 +40,12 @@ class TstStatusBar : public QObject
     TScriptedEngine::Install m_engines;
     TPhoneTestEnvironment m_phone{QStringLiteral("PC01")};
 
-    std::unique_ptr<TForm1> Start(const QString &skin, QTemporaryDir &dir)
+    std::unique_ptr<TForm1> Start(const QString &skin, qreal scale, QTemporaryDir &dir)
     {
         auto form = skin == u"tall" ? StartPhone(dir, u"http://server/index.php"_qs, SetupTallSkin)
                                     : StartPhone(dir, u"http://server/index.php"_qs, SetupCompactSkin, u"メール "_qs);
         if (form) {
+            ScaleForm(form.get(), scale);
             form->show();
             if (!QTest::qWaitForWindowExposed(form.get()))
                 form.reset();
@@ -54,8 +63,15 @@ private slots:
     void skins_data()
     {
         QTest::addColumn<QString>("skin");
-        QTest::newRow("tall") << u"tall"_qs;
-        QTest::newRow("compact") << u"compact"_qs;
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QString>("shot"); // the pictures' names begin so
+        QTest::newRow("tall") << u"tall"_qs << 1.0 << u"tall"_qs;
+        QTest::newRow("compact") << u"compact"_qs << 1.0 << u"compact"_qs;
+        // The fits of 1366 x 768 and 1024 x 768, and of 1280 x 720.
+        QTest::newRow("tall x0.76") << u"tall"_qs << 0.76 << u"tall-x0.76"_qs;
+        QTest::newRow("tall x0.72") << u"tall"_qs << 0.72 << u"tall-x0.72"_qs;
+        QTest::newRow("compact x0.99") << u"compact"_qs << 0.99 << u"compact-x0.99"_qs;
+        QTest::newRow("compact x0.93") << u"compact"_qs << 0.93 << u"compact-x0.93"_qs;
     }
 
     // H:MM of the time now, in the bar left of the battery, over the bar.
@@ -63,8 +79,10 @@ private slots:
     void clock()
     {
         QFETCH(QString, skin);
+        QFETCH(qreal, scale);
+        QFETCH(QString, shot);
         QTemporaryDir dir;
-        auto form = Start(skin, dir);
+        auto form = Start(skin, scale, dir);
         QVERIFY(form);
         const QTime before = QTime::currentTime();
         const QString shown = form->lblClock->text();
@@ -73,7 +91,7 @@ private slots:
         QVERIFY(form->lblClock->isVisibleTo(form.get()));
         QVERIFY(form->Image2->geometry().contains(form->lblClock->geometry()));
         QVERIFY(!form->lblClock->autoFillBackground());
-        Shot(form.get(), skin + u"-clock"_qs);
+        Shot(form.get(), shot + u"-clock"_qs);
     }
 
     // 圏外 covers the antenna bars with the bar's own silver: along its
@@ -83,15 +101,17 @@ private slots:
     void outOfService()
     {
         QFETCH(QString, skin);
+        QFETCH(qreal, scale);
+        QFETCH(QString, shot);
         QTemporaryDir dir;
-        auto form = Start(skin, dir);
+        auto form = Start(skin, scale, dir);
         QVERIFY(form);
         form->lblSignal->show();
         QCoreApplication::processEvents();
         const QImage window = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const qreal dpr = window.devicePixelRatio();
         const QRect mark = form->lblSignal->geometry();
-        const int blankX = form->Image2->x() + 110;
+        const int blankX = form->Image2->x() + Scaled(form.get(), 110);
         int differ = 0;
         for (int y = mark.top(); y <= mark.bottom(); ++y) {
             const QColor bar = window.pixelColor(QPoint(blankX, y) * dpr);
@@ -103,7 +123,7 @@ private slots:
         // The bar is shaded: the mark is no flat box.
         QVERIFY(window.pixelColor(QPoint(mark.left(), mark.top()) * dpr)
                 != window.pixelColor(QPoint(mark.left(), mark.bottom()) * dpr));
-        Shot(form.get(), skin + u"-kengai"_qs);
+        Shot(form.get(), shot + u"-kengai"_qs);
     }
 
     // Screens the pupil looks at first, saved for a look; each checked for
@@ -112,8 +132,10 @@ private slots:
     void screens()
     {
         QFETCH(QString, skin);
+        QFETCH(qreal, scale);
+        QFETCH(QString, shot);
         QTemporaryDir dir;
-        auto form = Start(skin, dir);
+        auto form = Start(skin, scale, dir);
         QVERIFY(form);
         for (int i = 0; i < 12; ++i)
             AppendMail(form->RecvBox, {QStringLiteral("PC%1").arg(i + 2, 2, 10, QLatin1Char('0')),
@@ -130,7 +152,7 @@ private slots:
         auto *list = static_cast<TListBox *>(form->ListBox1);
         QVERIFY(list->count() > list->RowsShown());
         QVERIFY(!list->ScrollTrack().isEmpty());
-        Shot(form.get(), skin + u"-inbox"_qs);
+        Shot(form.get(), shot + u"-inbox"_qs);
 
         auto *memo = qobject_cast<TMemo *>(form->txtNewBody);
         QVERIFY(memo);
@@ -141,7 +163,7 @@ private slots:
         QCoreApplication::sendEvent(memo->viewport(), &wheel);
         QCoreApplication::processEvents();
         QVERIFY(memo->verticalScrollBar()->value() > 0);
-        Shot(form.get(), skin + u"-longmail"_qs);
+        Shot(form.get(), shot + u"-longmail"_qs);
 
         // The composer (reply) with a character on offer, on the tall phone's pad.
         form->btnMailClick();
@@ -154,7 +176,62 @@ private slots:
             QTest::mouseClick(five, Qt::LeftButton);
             QCOMPARE(form->Keypad->Candidate(), u"に"_qs);
         }
-        Shot(form.get(), skin + u"-composer"_qs);
+        Shot(form.get(), shot + u"-composer"_qs);
+
+        // The recipient's drop-down, a window Qt makes when it first opens,
+        // comes in the scaled font with its rows whole, as wide as the field.
+        form->ComboBoxMail->clear();
+        form->ComboBoxMail->addItems({u"PC02"_qs, u"PC03"_qs, u"PC04"_qs});
+        form->ComboBoxMail->showPopup();
+        QAbstractItemView *view = form->ComboBoxMail->view();
+        QTRY_VERIFY(view->isVisible());
+        QCOMPARE(view->fontInfo().pixelSize(), form->ComboBoxMail->fontInfo().pixelSize());
+        QVERIFY(view->window()->width() >= form->ComboBoxMail->width());
+        QVERIFY(view->visualRect(view->model()->index(2, 0)).bottom() < view->viewport()->height());
+        const QString folder = qEnvironmentVariable("KURIVO_SHOTS");
+        if (!folder.isEmpty())
+            view->window()->grab().save(QDir(folder).filePath(shot + u"-dropdown.png"_qs));
+        form->ComboBoxMail->hidePopup();
+    }
+
+    // A dialog made after the phone was reduced comes at the phone's scale:
+    // its style sheet's pixel sizes and its layout's margins with it, and it
+    // shows whole on the screen.
+    void dialog_data() { skins_data(); }
+    void dialog()
+    {
+        QFETCH(QString, skin);
+        QFETCH(qreal, scale);
+        QFETCH(QString, shot);
+        QTemporaryDir dir;
+        auto form = Start(skin, scale, dir);
+        QVERIFY(form);
+        form->btnNetClick();
+        QVERIFY(form->pnlURL->isVisible());
+        TPhoneDialog *d = TPhoneDialog::Open(form->pnlURL, {u"お知らせ"_qs, u"メールを送れませんでした。"_qs, {},
+                                                            u"閉じる"_qs, {}});
+        QCoreApplication::processEvents();
+        QCOMPARE(TPhoneDialog::Current(form->pnlURL), d);
+        QPushButton *close = d->Button(u"閉じる"_qs);
+        QVERIFY(close);
+        QCOMPARE(close->fontInfo().pixelSize(), qRound(16 * scale));
+        QCOMPARE(d->layout()->contentsMargins().left(), qRound(12 * scale));
+        QCOMPARE(d->geometry(), form->pnlURL->rect());
+        for (QWidget *w : d->findChildren<QWidget *>())
+            QVERIFY2(d->rect().contains(QRect(w->mapTo(d, QPoint(0, 0)), w->size())), qPrintable(w->objectName()));
+        Shot(form.get(), shot + u"-dialog"_qs);
+        d->Answer(true);
+
+        // The teacher's hold, made with the form, covers the scaled screen.
+        form->Hold->Apply(u"先生の話を聞きましょう。"_qs);
+        QCoreApplication::processEvents();
+        auto *hold = form->findChild<QLabel *>(u"lblHold"_qs);
+        QVERIFY(hold && hold->isVisible());
+        QCOMPARE(hold->geometry(), form->pnlURL->geometry());
+        QCOMPARE(hold->margin(), qRound(12 * scale));
+        QCOMPARE(hold->fontInfo().pixelSize(), qRound(20 * scale));
+        Shot(form.get(), shot + u"-hold"_qs);
+        form->Hold->Apply(std::nullopt);
     }
 };
 

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# The phone at a scale fixed by its own option, on an X server of the given
-# size started here: it lies whole on the screen, its shape is the phone
-# body's at that scale with no pixel of the key colour showing, and a key
-# pressed at its scaled place works.
-#   window_scale.sh <program> <screen WxH> <scale> <body extents at 1:1> <i-net key centre x,y at 1:1> [option...]
-# Skips (77) without Xvfb, xdotool or ImageMagick.
+# The phone on an X server of the given size started here, at the scale it
+# fits itself to or one fixed by its own option: it lies whole on the screen,
+# its shape is the phone body's at that scale with no pixel of the key colour
+# showing, its page is zoomed with it, keys pressed at their scaled places
+# work and a press on the body drags it.
+#   window_scale.sh <program> <screen WxH> <scale> <body extents at 1:1> <i-net key centre x,y at 1:1>
+#                   <Mail key centre x,y at 1:1> [option...]
+# Skips (77) without Xvfb, xdotool, ImageMagick or PHP.
 set -u
 . "$(dirname "$0")/x_window.sh"
-program=$1 screen=$2 scale=$3 body=$4 key=$5
-shift 5
-for tool in Xvfb xdotool import xwininfo; do command -v "$tool" >/dev/null || { echo "no $tool"; exit 77; }; done
+program=$1 screen=$2 scale=$3 body=$4 key=$5 mailkey=$6
+shift 6
+for tool in Xvfb xdotool import xwininfo php; do command -v "$tool" >/dev/null || { echo "no $tool"; exit 77; }; done
 work=$(mktemp -d)
-xvfb= pid=
+xvfb= pid= web=
 trap '[ -z "$pid" ] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
+      [ -z "$web" ] || { kill "$web" 2>/dev/null; wait "$web" 2>/dev/null; }
       [ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
       rm -rf "$work"' EXIT
 Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -20,7 +23,16 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=:$(cat "$work/display")
-printf 'about:blank\r\n' >"$work/url.txt"
+# A home page with a green box of 200 x 100 page pixels at its top-left
+# corner, served on a free port of loopback.
+mkdir "$work/site"
+printf '<!DOCTYPE html><body style="margin:0;background:white"><div style="width:200px;height:100px;background:#00ff00"></div>' \
+  >"$work/site/page.html"
+port=$(php -r '$s = stream_socket_server("tcp://127.0.0.1:0"); echo explode(":", stream_socket_get_name($s, false))[1];')
+php -S "127.0.0.1:$port" -t "$work/site" >"$work/web.log" 2>&1 &
+web=$!
+for _ in $(seq 50); do timeout 2 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" 2>/dev/null && break; sleep 0.1; done
+printf 'http://127.0.0.1:%s/page.html\r\n' "$port" >"$work/url.txt"
 cd "$work"
 # The scale is the phone's own option's: none set for Qt from outside.
 env -u QT_SCALE_FACTOR -u KURIVO_SCALE XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb \
@@ -50,9 +62,25 @@ yellow=$(convert "$work/before.png" -fill black +opaque 'rgb(255,255,0)' -fill w
          -format '%[fx:int(mean*w*h+0.5)]' info:)
 echo "key-colour pixels on the screen: $yellow"
 [ "$yellow" -eq 0 ] || { echo "the key colour shows"; fail=1; }
+# The page at the phone's scale: the green box's size on the screen, once
+# the page has come (half a minute at most).
+at() { awk -v s="$scale" -v v="$1" 'BEGIN { printf "%d", v * s + 0.5 }'; }
+box=
+for _ in $(seq 60); do
+  import -window root "$work/before.png"
+  convert "$work/before.png" -fill black +opaque 'rgb(0,255,0)' -fill white -opaque 'rgb(0,255,0)' "$work/green.png"
+  if [ "$(convert "$work/green.png" -format '%[fx:mean>0]' info:)" = 1 ]; then
+    box=$(convert "$work/green.png" -format '%@' info:)
+    break
+  fi
+  sleep 0.5
+done
+echo "page box: ${box:-none}, $(at 200)x$(at 100) expected"
+read -r gw gh _ <<<"$(echo "${box:-0x0+0+0}" | tr 'x+' '  ')"
+near() { [ $(($1 - $2)) -le 2 ] && [ $(($2 - $1)) -le 2 ]; }
+near "$gw" "$(at 200)" && near "$gh" "$(at 100)" || { echo "the page is not at the phone's scale"; fail=1; }
 # The i-net key at its scaled place opens the URL panel, whose face colour
 # then shows on the phone screen where the web page was.
-at() { awk -v s="$scale" -v v="$1" 'BEGIN { printf "%d", v * s + 0.5 }'; }
 kx=$(at "${key%,*}") ky=$(at "${key#*,}")
 # A spot of the panel's own face: left of its button, below its text.
 px=$(( x + $(at 66) )) py=$(( y + $(at 300) ))
@@ -67,5 +95,23 @@ case $after in
   "srgb(185,209,234)") ;;
   *) echo "the URL panel did not open"; fail=1 ;;
 esac
+# The Mail key at its scaled place turns the screen to the mail menu: the
+# panel's face goes.
+mx=$(at "${mailkey%,*}") my=$(at "${mailkey#*,}")
+xdotool mousemove $((x + mx)) $((y + my)) click 1
+sleep 1
+import -window root "$work/mail.png"
+mail=$(colour "$work/mail.png")
+echo "Mail key at $((x + mx)),$((y + my)); panel spot after: $mail"
+[ "$mail" != "$after" ] || { echo "the mail menu did not open"; fail=1; }
+# A press on the body at its scaled place drags the phone.
+gx=$((x + $(at 200))) gy=$((y + $(at 20)))
+xdotool mousemove "$gx" "$gy" mousedown 1 sleep 0.3 mousemove $((gx + 20)) $((gy + 10)) sleep 0.3 \
+  mousemove $((gx + 50)) $((gy + 30)) sleep 0.3 mouseup 1
+sleep 0.5
+moved=$(xwininfo -id "$id" | awk -F: '/Absolute upper-left X/ {gsub(/ /, "", $2); x = $2}
+                                     /Absolute upper-left Y/ {gsub(/ /, "", $2); print x "," $2}')
+echo "dragged from $x,$y to $moved"
+[ "$moved" = "$((x + 50)),$((y + 30))" ] || { echo "the phone did not follow the drag"; fail=1; }
 [ -z "${KEEP_SHOTS:-}" ] || cp "$work"/*.png "$KEEP_SHOTS"/
 exit $fail

@@ -81,12 +81,19 @@ final class Origin
         if (($_SERVER['REQUEST_METHOD'] ?? 'GET') !== 'POST' || !self::foreign($_SERVER)) {
             return;
         }
-        http_response_code(403);
+        self::refuse(403, self::REFUSAL);
+    }
+
+    /** Ends the request with a short Japanese page saying why it was refused. */
+    public static function refuse(int $status, string $why): never
+    {
+        http_response_code($status);
         header('Content-Type: text/html; charset=UTF-8');
         header('Cache-Control: no-store');
         header('X-Content-Type-Options: nosniff');
-        echo '<!DOCTYPE html><html lang="ja"><head><meta charset="UTF-8"><title>', self::REFUSAL,
-            '</title></head><body><p>', self::REFUSAL, "</p></body></html>\n";
+        $text = htmlspecialchars($why, ENT_QUOTES, 'UTF-8');
+        echo '<!DOCTYPE html><html lang="ja"><head><meta charset="UTF-8"><title>', $text,
+            '</title></head><body><p>', $text, "</p></body></html>\n";
         exit;
     }
 }

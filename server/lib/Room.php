@@ -66,13 +66,7 @@ final class Room
         try {
             return self::fromQuery($_GET);
         } catch (\InvalidArgumentException) {
-            http_response_code(400);
-            header('Content-Type: text/html; charset=UTF-8');
-            header('Cache-Control: no-store');
-            header('X-Content-Type-Options: nosniff');
-            echo '<!DOCTYPE html><html lang="ja"><head><meta charset="UTF-8"><title>', self::REFUSAL,
-                '</title></head><body><p>', self::REFUSAL, "</p></body></html>\n";
-            exit;
+            Origin::refuse(400, self::REFUSAL);
         }
     }
 

@@ -31,6 +31,8 @@ final class AccessTest extends TestCase
         $this->class->poll('PC2', '127.0.0.2', 'PC3', '秘密の件名', '本文');
         $c = $this->class->client();
         $page = $c->request('teacher/index.php');
+        // Both ways the password is set: the package's command and the tree's tool.
+        self::assertStringContainsString('kurivo-teacher-password', $page['body']);
         self::assertStringContainsString('php tools/teacher-password.php', $page['body']);
         self::assertStringNotContainsString('name="password"', $page['body']);
         self::assertStringNotContainsString('PC2', $page['body']);

@@ -63,8 +63,10 @@ if ($auth->passwordHash() === '') {
     } else {
         echo '<p>先生用のパスワードがまだ設定されていません。</p>';
     }
-    echo '<p>サーバーのパソコンで、サーバーのフォルダーに移って次のコマンドを実行し、パスワードを決めてください。</p>',
-        '<pre>php tools/teacher-password.php</pre>',
+    echo '<p>サーバーのパソコンで、管理者（root）として次のコマンドを実行し、パスワードを決めてください。</p>',
+        '<pre>kurivo-teacher-password</pre>',
+        '<p>パッケージを使わずにサーバーのフォルダーから動かしているときは、そのフォルダーで ',
+        '<code>php tools/teacher-password.php</code> を実行します。</p>',
         '<p>設定したら、このページを読みこみ直してください。</p></main></body></html>';
     exit;
 }
@@ -86,8 +88,10 @@ if ($http->session === null) {
         '<label for="password">パスワード</label>',
         '<input type="password" id="password" name="password" autofocus required>',
         '<button type="submit">ログイン</button></form>',
-        '<p class="hint">生徒の携帯からは使えません。パスワードを忘れたら、サーバーのパソコンで ',
-        '<code>php tools/teacher-password.php</code> を実行して決め直します。</p></main></body></html>';
+        '<p class="hint">このページを守っているのはパスワードだけです。生徒のパソコンからも開けるので、',
+        'パスワードは生徒に見せないでください（開けるパソコンは設定の <code>teacher_addresses</code> で限れます）。',
+        'パスワードを忘れたら、サーバーのパソコンで管理者が <code>kurivo-teacher-password</code>',
+        '（パッケージを使わないときは <code>php tools/teacher-password.php</code>）を実行して決め直します。</p></main></body></html>';
     exit;
 }
 

@@ -33,7 +33,10 @@ final class RunSupervisionTest extends TestCase
         $env['PHP_CLI_SERVER_WORKERS'] = '3';
         unset($env['INVOCATION_ID']);
         $this->log = $this->fx->dir . '/run.log';
-        $this->proc = proc_open([PHP_BINARY, dirname(__DIR__, 2) . '/server/run', (string) $this->port, '127.0.0.1'],
+        // A socket read gives up after default_socket_timeout: a short one
+        // shows in seconds whether a quiet watcher takes that for the end.
+        $this->proc = proc_open([PHP_BINARY, '-d', 'default_socket_timeout=1', dirname(__DIR__, 2) . '/server/run',
+            (string) $this->port, '127.0.0.1'],
             [0 => ['file', '/dev/null', 'r'], 1 => ['file', $this->log, 'a'], 2 => ['file', $this->log, 'a']], $pipes, null, $env);
         $this->run = proc_get_status($this->proc)['pid'];
         $this->assertTrue($this->answers(), (string) @file_get_contents($this->log));
@@ -74,6 +77,15 @@ final class RunSupervisionTest extends TestCase
         $free = @stream_socket_server("tcp://127.0.0.1:{$this->port}");
         $this->assertNotFalse($free, 'the port is free again');
         fclose($free);
+    }
+
+    public function testAQuietServerIsLeftAlone(): void
+    {
+        $workers = $this->workers();
+        sleep(3);
+        $this->assertSame($workers, $this->workers(), 'the same workers: ' . @file_get_contents($this->log));
+        $this->assertStringNotContainsString('起動し直します', (string) file_get_contents($this->log));
+        $this->assertTrue($this->answers());
     }
 
     public function testAStopAskedForEndsWithZero(): void

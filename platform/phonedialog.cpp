@@ -51,6 +51,10 @@ TPhoneDialog::TPhoneDialog(QWidget *screen, const TDialogSpec &spec, TAnswer ans
     static quint64 opened = 0;
     m_order = ++opened;
     setObjectName(QStringLiteral("phoneDialog"));
+    // A screen reader (and the classroom test, which reads the phone as one)
+    // tells the phone's own boxes by this description.
+    setAccessibleName(spec.Title);
+    setAccessibleDescription(QStringLiteral("携帯の画面のお知らせ"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(StyleSheet());
     setGeometry(screen->rect());

@@ -245,16 +245,45 @@ def document_title(c: Controls) -> str:
     return doc.name if doc is not None else ""
 
 
+PHONE_BOX = "携帯の画面のお知らせ"
+
+
+def _phone_boxes(node, depth, found):
+    """The phone's own boxes, drawn inside its screen, newest last."""
+    if node is None or depth > 8:
+        return
+    try:
+        if node.description == PHONE_BOX:
+            if showing(node):
+                found.append(node)
+            return
+        if node.getRoleName().startswith("document"):
+            return
+        for i in range(node.childCount):
+            _phone_boxes(node.getChildAtIndex(i), depth + 1, found)
+    except Exception:
+        return
+
+
 def message_boxes(app) -> list[tuple[str, object]]:
-    """The message boxes the phone has on screen: their text and button."""
+    """The message boxes the phone has on screen, desktop ones and those
+    drawn inside the phone's screen: their text and button."""
     out = []
+    windows = []
     for i in range(app.childCount):
         w = app.getChildAtIndex(i)
         try:
-            if w is None or w.getRoleName() not in ("alert", "dialog") or not showing(w):
+            if w is None or not showing(w):
                 continue
+            if w.getRoleName() in ("alert", "dialog"):
+                windows.append(w)
+            else:
+                inside = []
+                _phone_boxes(w, 0, inside)
+                windows.extend(reversed(inside))
         except Exception:
             continue
+    for w in windows:
         texts, buttons = [], []
 
         def walk(node, depth):

@@ -16,12 +16,22 @@ export function presetName(name, room) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The phone at rest: not shaking for a new mail (it moves by 15 px), no banner
+// over the screen. A pupil's finger would miss a key of a shaking phone too.
+const atRest = () => {
+  const body = document.getElementById('body'), banner = document.getElementById('lblMailSend');
+  return !body || (body.style.transform === '' && (!banner || banner.hidden));
+};
+
 /** A UI of a Playwright page. */
 export function chromiumUI(page) {
   return {
     kind: 'chromium',
     page,
-    tap: (sel) => page.tap(sel),
+    async tap(sel) {
+      await page.waitForFunction(atRest, null, { timeout: 20000 });
+      await page.tap(sel);
+    },
     fill: (sel, text) => page.fill(sel, text),
     eval: (fn, arg) => page.evaluate(fn, arg),
     waitFor: (fn, arg, timeout = 20000) => page.waitForFunction(fn, arg, { timeout }),
@@ -38,7 +48,10 @@ export function webkitUI(driver) {
   return {
     kind: 'webkit',
     driver,
-    async tap(sel) { await webkitTap(driver, await driver.findElement(By.css(sel))); },
+    async tap(sel) {
+      await this.waitFor(atRest);
+      await webkitTap(driver, await driver.findElement(By.css(sel)));
+    },
     async fill(sel, text) {
       const e = await driver.findElement(By.css(sel));
       await e.clear();
@@ -81,12 +94,14 @@ async function waitMode(ui, want) {
 
 /** Answers the name prompt; resolves with the refusal shown, '' when the phone started. */
 export async function chooseName(ui, name) {
-  await ui.waitFor(() => document.getElementById('txtName') || (document.getElementById('phone') || {}).dataset?.ready === 'true');
+  await ui.waitFor(() => document.getElementById('txtName'));
   await ui.fill('#txtName', name);
+  // The prompt answered goes; a refusal brings a new one.
+  await ui.eval(() => { window.kurivoTestNameForm = document.getElementById('pnlName'); });
   await ui.tap('#btnName');
   await ui.waitFor(() => {
-    const why = document.getElementById('lblNameReason');
-    return (why && !why.hidden && why.textContent) || document.getElementById('phone').dataset.ready === 'true';
+    const form = document.getElementById('pnlName');
+    return (form && form !== window.kurivoTestNameForm) || document.getElementById('phone').dataset.ready === 'true';
   });
   return ui.eval(() => {
     const why = document.getElementById('lblNameReason');
@@ -94,7 +109,11 @@ export async function chooseName(ui, name) {
   });
 }
 
-/** The phone's 20 s tick, made now; resolves when its answer has been read. */
+/**
+ * The phone's 20 s tick, made now through the running phone (for the
+ * benchmark; the tests poll through the keys, see poll); resolves when its
+ * answer has been read.
+ */
 export async function tick(ui) {
   const before = await ui.eval(() => {
     const p = window.kurivoPhone;
@@ -109,6 +128,12 @@ export async function tick(ui) {
   });
   await ui.waitFor((n) => window.kurivoPhone.__answers > n, before);
   await idle(ui);
+}
+
+/** A poll as the pupil makes one: the mail key (it polls), then back to the web screen. */
+export async function poll(ui) {
+  await menu(ui);
+  await webScreen(ui);
 }
 
 // Keys: the physical keys are buttons named as the desktop form's keys.

@@ -10,6 +10,9 @@ import { relay } from './room.mjs';
 import { startWebKitDriver, openWebKit } from './webkit.mjs';
 import * as phone from './phoneops.mjs';
 
+// MiniBrowser draws into an X server (CTest runs in Xvfb); without one the test cannot run.
+if (!process.env.DISPLAY) { console.error('no X server (DISPLAY): skipped'); process.exit(77); }
+
 test('two tablets in WebKitGTK: names, a mail between them, the spam trap', { timeout: 240000 }, async () => {
   const server = await startServer();
   const drivers = [], sessions = [], relays = [];
@@ -50,9 +53,9 @@ test('two tablets in WebKitGTK: names, a mail between them, the spam trap', { ti
     await phone.waitReady(b.ui);
 
     // A to B, with a character code page 932 holds only by best fit (〜, ～) and one it lacks (♥).
-    await phone.tick(a.ui);
+    await phone.poll(a.ui);
     await phone.send(a.ui, 'T02', 'しゅくだい', '明日は〜持ってくる♥');
-    await phone.tick(b.ui);
+    await phone.poll(b.ui);
     assert.deepEqual(await phone.inbox(b.ui), ['しゅくだい']);
     const mail = await phone.readMail(b.ui, 0);
     assert.match(mail.sender, /T01/);
@@ -60,7 +63,7 @@ test('two tablets in WebKitGTK: names, a mail between them, the spam trap', { ti
     assert.equal(received.length, 1);
     assert.equal(received[0].body.replace(/\r/g, ''), '明日は〜持ってくる?');
     // Once: further polls bring nothing more.
-    await phone.tick(b.ui);
+    await phone.poll(b.ui);
     assert.deepEqual(await phone.inbox(b.ui), ['しゅくだい']);
 
     // The spam trap: the lesson's registration page opens a registration mail to spam_Mail, sent as it
@@ -72,7 +75,7 @@ test('two tablets in WebKitGTK: names, a mail between them, the spam trap', { ti
     await b.ui.tap('[data-soft=left]');
     await b.ui.waitFor(() => document.getElementById('phone').dataset.mode === 'M');
     await phone.idle(b.ui);
-    await phone.tick(b.ui);
+    await phone.poll(b.ui);
     const entries = await phone.inbox(b.ui);
     assert.equal(entries.length, 2, entries.join(' / '));
     assert.match(entries[0], /登録/);

@@ -114,10 +114,10 @@ class Phone {
       body.append(m);
       return m;
     };
-    this.lblSignal = mark('lblSignal', 21, 5, 38, 28, t('mark.signal'), '電波');
+    this.lblSignal = mark('lblSignal', 21, 5, 38, 28, t('signalOut'), '電波');
     this.lblNewMail = mark('lblNewMail', 70, 8, 30, 22, '', '新着メール');
     this.lblNewMail.innerHTML = '<svg width="28" height="22" viewBox="0 0 28 22" aria-hidden="true"><rect x="1.5" y="3.5" width="25" height="15" rx="1.5" fill="#fff" stroke="rgb(44,50,64)" stroke-width="1.6"/><polyline points="1.5,3.5 14,12 26.5,3.5" fill="none" stroke="rgb(44,50,64)" stroke-width="1.6" stroke-linejoin="round"/></svg>';
-    this.lblUnsent = mark('lblUnsent', 104, 8, 50, 22, t('mark.unsent'), t('mark.unsent'));
+    this.lblUnsent = mark('lblUnsent', 104, 8, 50, 22, t('unsentBadge'), t('unsentBadge'));
     this.lblClock = mark('lblClock', 160, 5, 62, 28, '', '時刻');
     this.lblClock.hidden = false;
     const clock = () => {
@@ -189,11 +189,11 @@ class Phone {
   }
 
   buildURLPanel(c) {
-    const p = el('div', { id: 'pnlURL', class: 'panel', dataset: { screen: 'url' }, role: 'region', 'aria-label': t('url.caption') });
+    const p = el('div', { id: 'pnlURL', class: 'panel', dataset: { screen: 'url' }, role: 'region', 'aria-label': this.c.lblURL.caption });
     place(p, { x: 0, y: 0, w: c.pnlURL.w, h: c.pnlURL.h });
     p.style.background = c.pnlURL.color;
     p.append(this.label(c.lblURL));
-    const txt = el('textarea', { id: 'txtURL', class: 'field', 'aria-label': t('url.caption'), spellcheck: false,
+    const txt = el('textarea', { id: 'txtURL', class: 'field', 'aria-label': this.c.lblURL.caption, spellcheck: false,
       autocapitalize: 'off', autocomplete: 'off', inputmode: 'url' });
     place(txt, c.txtURL);
     this.font(txt, c.txtURL);
@@ -204,7 +204,7 @@ class Phone {
     this.font(btn, c.btnURL);
     p.append(btn);
     p.append(this.label(c.lblURL2));
-    const cap = el('div', { id: 'lblPageCaption', class: 'lbl' }, t('url.page'));
+    const cap = el('div', { id: 'lblPageCaption', class: 'lbl' }, t('pageCaption'));
     place(cap, { x: 13, y: 268, w: 252, h: 24 });
     const host = el('div', { id: 'lblPageHost', class: 'lbl' });
     place(host, { x: 13, y: 294, w: 252, h: 28 });
@@ -283,7 +283,7 @@ class Phone {
     const combo = el('div', { id: 'ComboBoxMail' });
     place(combo, c.ComboBoxMail);
     this.font(combo, c.ComboBoxMail);
-    const input = el('input', { id: 'txtAddress', type: 'text', 'aria-label': t('label.address'), autocomplete: 'off',
+    const input = el('input', { id: 'txtAddress', type: 'text', 'aria-label': c.lblNewAddress.caption, autocomplete: 'off',
       autocapitalize: 'off', spellcheck: false, role: 'combobox', 'aria-expanded': 'false', 'aria-controls': 'addressList' });
     const drop = el('button', { id: 'btnAddressList', type: 'button', 'aria-label': 'アドレスの一覧', tabindex: -1 }, '▼');
     combo.append(input, drop);
@@ -307,19 +307,19 @@ class Phone {
     });
     this.watchField(input, ADDRESS);
 
-    const subject = el('input', { id: 'txtNewSubject', class: 'field', type: 'text', 'aria-label': t('label.subject'), autocomplete: 'off' });
+    const subject = el('input', { id: 'txtNewSubject', class: 'field', type: 'text', 'aria-label': c.lblNewSubject.caption, autocomplete: 'off' });
     place(subject, c.txtNewSubject);
     this.font(subject, c.txtNewSubject);
     p.append(subject);
     this.txtNewSubject = subject;
     this.watchField(subject, KANA);
-    const body = el('textarea', { id: 'txtNewBody', class: 'field', 'aria-label': t('label.body'), autocomplete: 'off' });
+    const body = el('textarea', { id: 'txtNewBody', class: 'field', 'aria-label': t('composerBody'), autocomplete: 'off' });
     place(body, c.txtNewBody);
     this.font(body, c.txtNewBody);
     p.append(body);
     this.txtNewBody = body;
     this.watchField(body, KANA);
-    const lost = el('div', { id: 'lblLostChars', class: 'lbl', role: 'status', 'aria-label': '送れない文字' });
+    const lost = el('div', { id: 'lblLostChars', class: 'lbl', role: 'status', 'aria-label': t('lostCharsName') });
     place(lost, { x: c.txtNewBody.x, y: c.txtNewBody.y + c.txtNewBody.h - 20, w: c.txtNewBody.w, h: 20 });
     lost.hidden = true;
     p.append(lost);
@@ -393,7 +393,7 @@ class Phone {
       action();
     } catch (e) {
       console.error(e);
-      this.dialog({ title: t('notice.title'), message: String(e && e.message ? e.message : e), accept: t('dialog.close') });
+      this.dialog({ title: t('noticeTitle'), message: String(e && e.message ? e.message : e), accept: t('dialogClose') });
     }
   }
 
@@ -455,7 +455,7 @@ class Phone {
       case 'right': this.forward(); break;
       case 'down': break;
       case 'end': this.endKey(); break;
-      case 'call': this.dialog({ title: t('call.title'), message: t('call.message'), accept: t('dialog.close') }); break;
+      case 'call': this.dialog({ title: t('callTitle'), message: t('callMessage'), accept: t('dialogClose') }); break;
       default: break;
     }
   }
@@ -479,7 +479,7 @@ class Phone {
       const typed = cp932.roundTrip(this.txtURL.value);
       if (!isWebAddress(typed)) {
         if (!refusedBefore) {
-          this.dialog({ kind: 'url', title: t('url.refusedTitle'), message: t('url.refused'), accept: t('dialog.close') });
+          this.dialog({ kind: 'url', title: t('urlRefusedTitle'), message: t('urlRefusedMessage'), accept: t('dialogClose') });
           return;
         }
         this.closeDialogs();
@@ -509,7 +509,7 @@ class Phone {
     } else if (this.mode === 'RM') {
       const mail = this.selectedMail(this.recv);
       this.showComposer();
-      this.txtNewSubject.value = t('reply.prefix') + mail.subject;
+      this.txtNewSubject.value = t('replyPrefix') + mail.subject;
       this.setMode('NM');
       this.txtAddress.value = mail.address;
       this.showLostChars();
@@ -577,8 +577,8 @@ class Phone {
   show(names, shown) { for (const n of names) this.elOf(n).hidden = !shown; }
 
   showMailMenu() {
-    this.placeMailPanel(t(`menuTitle.${this.skin}`));
-    this.fillEntries([t('menu.inbox'), t('menu.outbox'), t('menu.compose')].map((text) => ({ text, serial: 0 })), false);
+    this.placeMailPanel(t(this.skin === 'tall' ? 'mailMenuTitleTall' : 'mailMenuTitleCompact'));
+    this.fillEntries([t('mailMenuInbox'), t('mailMenuOutbox'), t('mailMenuNew')].map((text) => ({ text, serial: 0 })), false);
     this.ListBox1.hidden = false;
     this.ListBox1.dataset.box = 'menu';
     this.show(['lblMailAddress', 'lblNewBody', 'txtNewBody', 'lblNewAddress', 'ComboBoxMail', 'lblNewSubject',
@@ -586,19 +586,19 @@ class Phone {
   }
 
   showInbox() {
-    this.placeMailPanel(t('title.inbox'));
+    this.placeMailPanel(t('inboxTitle'));
     // The new mail is on display: the envelope has done its work.
     this.lblNewMail.hidden = true;
-    this.lblMailAddress.textContent = t('label.from');
-    this.lblNewBody.textContent = t('label.date');
+    this.lblMailAddress.textContent = t('boxFrom');
+    this.lblNewBody.textContent = t('boxDate');
     this.ListBox1.dataset.box = 'inbox';
     this.show(['lblMailAddress', 'lblNewBody', 'txtNewBody'], true);
     this.show(['lblNewAddress', 'ComboBoxMail', 'lblNewSubject', 'txtNewSubject', 'lblButtonCenter'], false);
     this.txtNewBody.readOnly = true;
     if (this.recv.count > 0) {
-      this.lblButtonLeft.textContent = t('soft.reply');
+      this.lblButtonLeft.textContent = t('softReply');
       this.lblButtonLeft.hidden = false;
-      this.lblButtonUp.textContent = t('soft.delete');
+      this.lblButtonUp.textContent = t('softDelete');
       this.takeLook(this.lblButtonUp, 'big');
       this.lblButtonUp.hidden = false;
     } else {
@@ -608,30 +608,30 @@ class Phone {
   }
 
   showOutbox() {
-    this.placeMailPanel(t('title.outbox'));
-    this.lblMailAddress.textContent = t('label.to');
-    this.lblNewBody.textContent = t('label.date');
+    this.placeMailPanel(t('outboxTitle'));
+    this.lblMailAddress.textContent = t('boxTo');
+    this.lblNewBody.textContent = t('boxDate');
     this.ListBox1.dataset.box = 'outbox';
     this.show(['lblMailAddress', 'lblNewBody', 'txtNewBody'], true);
     this.show(['lblNewAddress', 'ComboBoxMail', 'lblNewSubject', 'txtNewSubject', 'lblButtonUp', 'lblButtonCenter'], false);
     this.txtNewBody.readOnly = true;
     if (this.sent.count > 0) {
-      this.lblButtonLeft.textContent = t('soft.reedit');
+      this.lblButtonLeft.textContent = t('softReedit');
       this.lblButtonLeft.hidden = false;
-      this.lblButtonUp.textContent = t('soft.delete');
+      this.lblButtonUp.textContent = t('softDelete');
     } else {
       this.lblButtonLeft.hidden = true;
     }
   }
 
   showComposer() {
-    this.placeMailPanel(t('title.composer'));
+    this.placeMailPanel(t('composerTitle'));
     this.ListBox1.hidden = true;
     this.lblMailAddress.hidden = true;
-    this.lblNewBody.textContent = t('label.body');
+    this.lblNewBody.textContent = t('composerBody');
     this.show(['lblNewBody', 'txtNewBody', 'lblNewAddress', 'ComboBoxMail', 'lblNewSubject', 'txtNewSubject'], true);
     this.txtNewBody.readOnly = false;
-    this.lblButtonLeft.textContent = t('soft.send');
+    this.lblButtonLeft.textContent = t('softSend');
     this.lblButtonLeft.hidden = false;
     this.lblButtonUp.hidden = true;
     this.lblButtonCenter.hidden = true;
@@ -651,7 +651,7 @@ class Phone {
     for (const f of [this.txtAddress, this.txtNewSubject, this.txtNewBody]) {
       for (const ch of cp932.unsendable(f.value)) if (!lost.includes(ch)) lost.push(ch);
     }
-    this.lblLostChars.textContent = t('lost.chars', lost.join(' '));
+    this.lblLostChars.textContent = t('lostChars', lost.join(' '));
     this.lblLostChars.hidden = lost.length === 0;
   }
 
@@ -668,7 +668,7 @@ class Phone {
     });
     list.append(frag);
     if (isBox && entries.length === 0) {
-      list.append(el('li', { class: 'empty', role: 'presentation' }, t('list.empty')));
+      list.append(el('li', { class: 'empty', role: 'presentation' }, t('boxEmpty')));
     }
     list.removeAttribute('aria-activedescendant');
   }
@@ -677,7 +677,7 @@ class Phone {
     const outbox = box === this.sent;
     this.fillEntries(box.newestFirst().map(({ serial, mail }) => ({
       serial,
-      text: (outbox && this.waitsToGo(serial) ? t('list.unsent') : '') + mail.subject,
+      text: (outbox && this.waitsToGo(serial) ? t('unsentMark') : '') + mail.subject,
     })), true);
   }
 
@@ -713,8 +713,8 @@ class Phone {
 
   showMail(box) {
     const mail = this.selectedMail(box);
-    this.lblMailAddress.textContent = (box === this.recv ? t('viewer.from') : t('viewer.to')) + mail.address;
-    this.lblNewBody.textContent = t('viewer.date') + mail.date;
+    this.lblMailAddress.textContent = (box === this.recv ? t('viewerFrom') : t('viewerTo')) + mail.address;
+    this.lblNewBody.textContent = t('viewerDate') + mail.date;
     this.txtNewBody.value = mail.body;
     this.findMailLink();
   }
@@ -743,8 +743,8 @@ class Phone {
     box.remove(index);
     this.fillList(box);
     if (box.count === 0) {
-      this.lblMailAddress.textContent = box === this.recv ? t('label.from') : t('viewer.to');
-      this.lblNewBody.textContent = t('viewer.date');
+      this.lblMailAddress.textContent = box === this.recv ? t('boxFrom') : t('viewerTo');
+      this.lblNewBody.textContent = t('viewerDate');
       this.txtNewBody.value = '';
       this.show(['lblButtonLeft', 'lblButtonUp', 'lblButtonCenter'], false);
       return;
@@ -830,7 +830,7 @@ class Phone {
     if (this.link.waiting.length > 0) {
       this.tellPupilOnce();
       if (!this.link.inService) {
-        this.lblMailSend.textContent = t('banner.waiting', this.link.waiting.length);
+        this.lblMailSend.textContent = t('bannerWaiting', this.link.waiting.length);
         this.lblMailSend.hidden = false;
       }
     }
@@ -852,7 +852,7 @@ class Phone {
     this.sendAnswered = false;
     this.sendHeld = false;
     this.sendTicks = 0;
-    this.lblMailSend.textContent = t('banner.sending');
+    this.lblMailSend.textContent = t('bannerSending');
     this.lblMailSend.hidden = false;
     clearInterval(this.bannerTimer);
     this.bannerTimer = setInterval(() => this.bannerTick(), BANNER_MS);
@@ -875,7 +875,7 @@ class Phone {
     }
     this.sendAnswered = true;
     if (this.sendHeld && this.bannerTimer) {
-      this.lblMailSend.textContent = t('banner.sent');
+      this.lblMailSend.textContent = t('bannerSent');
       this.sendTicks = 2;
     }
     this.sendHeld = false;
@@ -886,7 +886,7 @@ class Phone {
     this.showUnsent();
     clearInterval(this.bannerTimer);
     this.bannerTimer = null;
-    this.lblMailSend.textContent = t('banner.waiting', this.link.waiting.length);
+    this.lblMailSend.textContent = t('bannerWaiting', this.link.waiting.length);
     this.lblMailSend.hidden = false;
   }
 
@@ -895,7 +895,7 @@ class Phone {
     if (this.sendTicks === 2) {
       // "送信しました" only once the server has answered the send.
       if (this.sendAnswered) {
-        this.lblMailSend.textContent = t('banner.sent');
+        this.lblMailSend.textContent = t('bannerSent');
       } else {
         this.sendTicks = 1;
         this.sendHeld = true;
@@ -909,7 +909,7 @@ class Phone {
 
   tellPupilOnce() {
     if (!this.link.takeOutageNotice() || this.currentDialog()) return;
-    this.dialog({ title: t('notice.title'), message: t('notice.outage', webmailURL, this.link.trouble), accept: t('dialog.close') });
+    this.dialog({ title: t('noticeTitle'), message: t('noticeOutage', webmailURL, this.link.trouble), accept: t('dialogClose') });
   }
 
   readAnswer(page) {
@@ -933,7 +933,7 @@ class Phone {
     const k = this.shakeTicks % 8;
     this.bodyEl.style.transform = dx[k] || dy[k] ? `translate(${dx[k]}px, ${dy[k]}px)` : '';
     if (k === 0) {
-      this.lblMailSend.textContent = t('banner.received');
+      this.lblMailSend.textContent = t('bannerReceived');
       this.lblMailSend.hidden = false;
     }
     this.shakeTicks++;
@@ -957,11 +957,11 @@ class Phone {
       }
       return;
     }
-    const shown = cp932.roundTrip(text.trim() === '' ? t('hold.default') : text);
+    const shown = cp932.roundTrip(text.trim() === '' ? t('holdDefault') : text);
     if (!this.holdEl) {
-      this.holdEl = el('div', { id: 'lblHold', role: 'alertdialog', 'aria-label': '先生からのお知らせ', tabindex: -1 });
+      this.holdEl = el('div', { id: 'lblHold', role: 'alertdialog', 'aria-label': t('holdName'), tabindex: -1 });
     }
-    this.holdEl.textContent = t('hold.heading') + shown;
+    this.holdEl.textContent = t('holdHeading') + shown;
     if (!this.held) {
       this.held = true;
       this.settleTap();
@@ -1026,7 +1026,7 @@ class Phone {
   // The spam trap: a page whose address holds the marker turns the phone
   // into the prefilled registration mail, from whatever screen.
   trapFor(href) {
-    if (!cp932.roundTrip(href || '').includes(t('spam.marker'))) return;
+    if (!cp932.roundTrip(href || '').includes('send_spam_mail')) return;
     if (this.trapped === href && this.trapPending) return;
     this.trapped = href;
     this.trapPending = true;
@@ -1037,9 +1037,9 @@ class Phone {
     this.showComposer();
     this.parkFrame();
     this.setMode('NM');
-    this.txtAddress.value = t('spam.to');
-    this.txtNewSubject.value = t('spam.subject');
-    this.txtNewBody.value = t('spam.body');
+    this.txtAddress.value = t('spamTo');
+    this.txtNewSubject.value = t('spamSubject');
+    this.txtNewBody.value = t('spamBody');
     this.showLostChars();
   }
 
@@ -1053,7 +1053,7 @@ class Phone {
     const text = (v) => (v === undefined ? '' : String(v));
     const define = (name, f) => Object.defineProperty(w, name, { value: f, writable: true, configurable: true, enumerable: false });
     define('alert', function alert(message) {
-      phone.pageDialog({ title: t('page.alertTitle'), message: text(message), accept: t('dialog.close') });
+      phone.pageDialog({ title: t('page.alertTitle'), message: text(message), accept: t('dialogClose') });
     });
     define('confirm', function confirm(message) {
       phone.pageDialog({ title: t('page.confirmTitle'), message: text(message), accept: t('page.yes'), reject: t('page.no') });
@@ -1082,7 +1082,7 @@ class Phone {
       method: 'POST', body: new URLSearchParams({ url }), cache: 'no-store',
     }).then((r) => r.json()).then((j) => {
       if (j && j.framable === false) {
-        this.dialog({ title: t('url.refusedTitle'), message: t('page.noFrame'), accept: t('dialog.close') });
+        this.dialog({ title: t('urlRefusedTitle'), message: t('page.noFrame'), accept: t('dialogClose') });
       }
     }).catch(() => {});
   }
@@ -1093,7 +1093,7 @@ class Phone {
       try { page = new URL(this.webHistory[this.webIndex]); } catch { page = null; }
     }
     const host = page ? page.host : '';
-    this.lblPageHost.textContent = host === '' ? t('url.noHost') : host;
+    this.lblPageHost.textContent = host === '' ? t('pageNoHost') : host;
     this.lblPageAddress.textContent = page ? page.href : '';
   }
 
@@ -1207,8 +1207,8 @@ class Phone {
 
   endKey() {
     if (this.unanswered.size === 0) { this.end(); return; }
-    this.dialog({ kind: 'end', title: t('end.title'), message: t('end.waiting', this.unanswered.size),
-      accept: t('end.accept'), reject: t('end.reject') }).then(({ accepted }) => { if (accepted) this.end(); });
+    this.dialog({ kind: 'end', title: t('exitTitle'), message: t('exitWaiting', this.unanswered.size),
+      accept: t('exitKey'), reject: t('dialogBack') }).then(({ accepted }) => { if (accepted) this.end(); });
   }
 
   // As the desktop phone's end: the mail in memory goes, nothing is asked of the server again.
@@ -1340,7 +1340,9 @@ async function checkName(name) {
 }
 
 async function main() {
-  T = await loadJSON('../gen/texts.json');
+  // The desktop phone's texts, and the few that only the browser phone shows.
+  const [desktop, own] = await Promise.all([loadJSON('../gen/texts.json'), loadJSON('../texts.json')]);
+  T = { ...own, ...desktop };
   let skin = skinFromQuery() || document.body.dataset.skin || 'tall';
   const layouts = {};
   const draw = async (s) => {

@@ -1,0 +1,229 @@
+// The browser phone in Debian's Chromium at a tablet's size with touch:
+// two phones of one room mail each other, the spam trap, a lesson page's
+// dialog, a name refused and chosen again, and 圏外 while the server is down.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { startServer, launchBrowser } from '../teacher/harness.mjs';
+
+const ROOM = 'p1';
+const TABLET = { viewport: { width: 1180, height: 820 }, hasTouch: true, isMobile: false, deviceScaleFactor: 2 };
+
+let srv, browser;
+test.before(async () => {
+  // Several phones on one machine: the names are not bound to its address.
+  srv = await startServer({ extraSettings: 'bind_sender = Off\n' });
+  browser = await launchBrowser();
+});
+test.after(async () => {
+  await browser?.close();
+  await srv?.stop();
+});
+
+async function phone(name, { room = ROOM, skin = 'tall' } = {}) {
+  const ctx = await browser.newContext(TABLET);
+  const page = await ctx.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(`${srv.base}phone/?room=${room}&skin=${skin}`);
+  if (name !== null) await chooseName(page, name);
+  return { ctx, page, errors };
+}
+
+async function chooseName(page, name) {
+  await page.locator('#txtName').fill(name);
+  await page.locator('#btnName').tap();
+}
+
+const mode = (page) => page.locator('#phone').getAttribute('data-mode');
+const key = (page, k) => page.locator(`button.key[data-key="${k}"]`).tap();
+
+/** From the web screen or a mail screen, on to the web screen, then the Mail key: a poll. */
+async function pollByKeys(page) {
+  for (let i = 0; i < 3 && (await mode(page)) !== 'W'; i++) await key(page, 'net');
+  await key(page, 'mail');
+  assert.equal(await mode(page), 'M');
+}
+
+async function compose(page, to, subject, body) {
+  await pollByKeys(page);
+  await page.locator('#ListBox1 li[data-index="2"]').tap();
+  assert.equal(await mode(page), 'NM');
+  await page.locator('#txtAddress').fill(to);
+  await page.locator('#txtNewSubject').fill(subject);
+  await page.locator('#txtNewBody').fill(body);
+  await page.locator('#lblButtonLeft').tap();
+  assert.equal(await mode(page), 'M');
+}
+
+async function inboxSubjects(page) {
+  await pollByKeys(page);
+  await page.locator('#ListBox1 li[data-index="0"]').tap();
+  assert.equal(await mode(page), 'RM');
+  return page.locator('#ListBox1 li[data-index]').allTextContents();
+}
+
+async function waitReceived(page, n) {
+  await page.waitForFunction((n) => Number(document.querySelector('#phone').dataset.received || 0) >= n, n, { timeout: 15000 });
+}
+
+test('two browser phones mail each other both ways, each mail once', async () => {
+  const a = await phone('PC01');
+  const b = await phone('PC02', { skin: 'compact' });
+  try {
+    for (const p of [a, b]) await p.page.waitForSelector('#phone[data-ready="true"]');
+    // B's first answer lists both names: A polls after B has claimed its name.
+    await pollByKeys(a.page);
+    await a.page.locator('#ListBox1 li[data-index="2"]').tap();
+    await a.page.locator('#btnAddressList').tap();
+    await a.page.waitForSelector('#addressList li[data-address="PC02"]');
+    await a.page.locator('#addressList li[data-address="PC02"]').tap();
+    assert.equal(await a.page.locator('#txtAddress').inputValue(), 'PC02');
+    await a.page.locator('#txtNewSubject').fill('こんにちは～');
+    await a.page.locator('#txtNewBody').fill('一行目\n二行目 http://example.test/x?y=1&z');
+    await a.page.locator('#lblButtonLeft').tap();
+    await a.page.waitForFunction(() => document.querySelector('#lblMailSend').textContent === '送信しました', null, { timeout: 10000 });
+
+    await pollByKeys(b.page);
+    await waitReceived(b.page, 1);
+    assert.deepEqual(await inboxSubjects(b.page), ['こんにちは～']);
+    assert.match(await b.page.locator('#lblMailAddress').textContent(), /^差出人 PC01$/);
+    assert.equal(await b.page.locator('#txtNewBody').inputValue(), '一行目\n二行目 http://example.test/x?y=1&z');
+    assert.equal(await b.page.locator('#lblButtonCenter').isVisible(), true, 'a mail with a link offers 表示');
+    // Reply: "Re:" and the sender as recipient.
+    await b.page.locator('#lblButtonLeft').tap();
+    assert.equal(await mode(b.page), 'NM');
+    assert.equal(await b.page.locator('#txtNewSubject').inputValue(), 'Re:こんにちは～');
+    assert.equal(await b.page.locator('#txtAddress').inputValue(), 'PC01');
+    await b.page.locator('#txtNewBody').fill('へんじ');
+    await b.page.locator('#lblButtonLeft').tap();
+
+    await pollByKeys(a.page);
+    await waitReceived(a.page, 1);
+    // More polls bring nothing again.
+    for (let i = 0; i < 3; i++) { await pollByKeys(a.page); await pollByKeys(b.page); }
+    await a.page.waitForTimeout(1500);
+    assert.deepEqual(await inboxSubjects(a.page), ['Re:こんにちは～']);
+    assert.deepEqual(await inboxSubjects(b.page), ['こんにちは～']);
+    // A's outbox holds the sent mail, no longer waiting.
+    await key(a.page, 'net');
+    await a.page.locator('#ListBox1 li[data-index="1"]').tap();
+    assert.deepEqual(await a.page.locator('#ListBox1 li[data-index]').allTextContents(), ['こんにちは～']);
+    assert.equal(await a.page.locator('#lblUnsent').isVisible(), false);
+    assert.deepEqual([...a.errors, ...b.errors], []);
+  } finally {
+    await a.ctx.close();
+    await b.ctx.close();
+  }
+});
+
+test('the spam trap and a lesson page\'s dialog', async () => {
+  const p = await phone('PC11');
+  try {
+    await p.page.waitForSelector('#phone[data-ready="true"]');
+    const frame = p.page.frame({ name: 'WebBrowser1' });
+    await frame.waitForLoadState();
+    // alert, confirm and prompt of the page ask on the phone's screen.
+    await frame.evaluate(() => { window.alert('お知らせです'); });
+    const dialog = p.page.locator('.dialog[data-kind="page"]');
+    await dialog.waitFor();
+    assert.equal(await dialog.locator('h2').textContent(), 'ページからのお知らせ');
+    assert.equal(await dialog.locator('p.message').textContent(), 'お知らせです');
+    await dialog.locator('button[data-answer="accept"]').tap();
+    assert.equal(await dialog.count(), 0);
+    assert.equal(await frame.evaluate(() => window.confirm('いいですか')), false);
+    assert.equal(await dialog.locator('h2').textContent(), 'ページからの確認');
+    await dialog.locator('button[data-answer="reject"]').tap();
+
+    // The URL panel takes web addresses only.
+    await key(p.page, 'net');
+    assert.equal(await mode(p.page), 'WM');
+    await p.page.locator('#txtURL').fill('file:///etc/passwd');
+    await p.page.locator('#btnURL').tap();
+    assert.equal(await p.page.locator('.dialog[data-kind="url"] h2').textContent(), '表示できません');
+    assert.equal(await mode(p.page), 'WM');
+    await p.page.locator('.dialog[data-kind="url"] button[data-answer="accept"]').tap();
+
+    await p.page.locator('#txtURL').fill(`${srv.base}lessons/spam/send_spam_mail.php?room=${ROOM}`);
+    await p.page.locator('#btnURL').tap();
+    await p.page.waitForFunction(() => document.querySelector('#phone').dataset.mode === 'NM');
+    assert.equal(await p.page.locator('#txtAddress').inputValue(), 'spam_Mail');
+    assert.equal(await p.page.locator('#txtNewSubject').inputValue(), '会員登録します');
+    assert.equal(await p.page.locator('#txtNewBody').inputValue(), 'メールを送ります');
+    assert.equal(await p.page.locator('#lblMailTitle').textContent(), '新規メール作成 PC11');
+    // Sent, it brings the lesson's first reply.
+    await p.page.locator('#lblButtonLeft').tap();
+    await pollByKeys(p.page);
+    await waitReceived(p.page, 1);
+    const subjects = await inboxSubjects(p.page);
+    assert.ok(subjects.length >= 1);
+    assert.match(await p.page.locator('#lblMailAddress').textContent(), /^差出人 spam_Mail$/);
+    assert.deepEqual(p.errors, []);
+  } finally {
+    await p.ctx.close();
+  }
+});
+
+test('a name refused is asked again with the server\'s reason, and kept once taken', async () => {
+  const first = await phone('PC05');
+  const second = await phone(null);
+  try {
+    await first.page.waitForSelector('#phone[data-ready="true"]');
+    await chooseName(second.page, 'ｐｃ０５');
+    await second.page.waitForSelector('#lblNameReason:not([hidden])');
+    assert.match(await second.page.locator('#lblNameReason').textContent(), /まぎらわしい/);
+    await chooseName(second.page, 'spam_Mail');
+    await second.page.waitForFunction(() => /使えない名前/.test(document.querySelector('#lblNameReason')?.textContent || ''));
+    await chooseName(second.page, 'PC06');
+    await second.page.waitForSelector('#phone[data-ready="true"]');
+    await pollByKeys(second.page);
+    assert.equal(await second.page.locator('#lblMailTitle').textContent(), 'メール　PC06');
+    // Opened again, the tablet knows its name.
+    await second.page.reload();
+    await second.page.waitForSelector('#phone[data-ready="true"]');
+    assert.equal(await second.page.locator('#pnlName').count(), 0);
+    assert.equal(await second.page.evaluate(() => JSON.stringify(Object.entries(localStorage))), JSON.stringify([['kurivo.phone.name:' + ROOM, 'PC06']]));
+  } finally {
+    await first.ctx.close();
+    await second.ctx.close();
+  }
+});
+
+test('圏外 while the class server is down; the waiting mail goes once it is back', async () => {
+  const a = await phone('PC21');
+  const b = await phone('PC22');
+  try {
+    for (const p of [a, b]) await p.page.waitForSelector('#phone[data-ready="true"]');
+    await pollByKeys(a.page);
+    await srv.halt();
+    await pollByKeys(a.page);
+    await a.page.waitForSelector('#lblSignal:not([hidden])');
+    assert.equal(await a.page.locator('#phone').getAttribute('data-service'), 'out');
+    // The next key that talks to the server says why, once.
+    await pollByKeys(a.page);
+    const notice = a.page.locator('.dialog[data-kind="notice"]');
+    await notice.waitFor();
+    assert.match(await notice.locator('p.message').textContent(), /^クラスのサーバー（.*webmail\.php\?room=p1）とメールをやりとりできません：接続できません/);
+    await notice.locator('button[data-answer="accept"]').tap();
+    await compose(a.page, 'PC22', 'まってるメール', 'とどくかな');
+    await a.page.waitForFunction(() => /^圏外：送信待ち [12]通$/.test(document.querySelector('#lblMailSend').textContent));
+    await a.page.waitForSelector('#lblUnsent:not([hidden])');
+    await a.page.locator('#ListBox1 li[data-index="1"]').tap();
+    assert.deepEqual(await a.page.locator('#ListBox1 li[data-index]').allTextContents(), ['【未送信】まってるメール']);
+
+    await srv.resume();
+    await pollByKeys(a.page);
+    await a.page.waitForSelector('#lblSignal[hidden]', { state: 'attached' });
+    await a.page.waitForSelector('#lblUnsent[hidden]', { state: 'attached' });
+    await pollByKeys(b.page);
+    await waitReceived(b.page, 1);
+    for (let i = 0; i < 2; i++) { await pollByKeys(a.page); await pollByKeys(b.page); }
+    assert.deepEqual(await inboxSubjects(b.page), ['まってるメール']);
+    assert.equal(await mode(a.page), 'M');
+    await a.page.locator('#ListBox1 li[data-index="1"]').tap();
+    assert.deepEqual(await a.page.locator('#ListBox1 li[data-index]').allTextContents(), ['まってるメール']);
+  } finally {
+    await srv.resume();
+    await a.ctx.close();
+    await b.ctx.close();
+  }
+});

@@ -52,7 +52,7 @@ test('two tablets in WebKitGTK: names, a mail between them, the spam trap', { ti
     assert.equal(await phone.chooseName(b.ui, 'T02'), '');
     await phone.waitReady(b.ui);
 
-    // A to B, with a character code page 932 holds only by best fit (〜, ～) and one it lacks (♥).
+    // A to B, with a character code page 932 holds only by best fit (〜 as ～) and one it lacks (♥).
     await phone.poll(a.ui);
     await phone.send(a.ui, 'T02', 'しゅくだい', '明日は〜持ってくる♥');
     await phone.poll(b.ui);
@@ -61,7 +61,7 @@ test('two tablets in WebKitGTK: names, a mail between them, the spam trap', { ti
     assert.match(mail.sender, /T01/);
     const { received } = await phone.boxes(b.ui);
     assert.equal(received.length, 1);
-    assert.equal(received[0].body.replace(/\r/g, ''), '明日は〜持ってくる?');
+    assert.equal(received[0].body.replace(/\r/g, ''), '明日は\uFF5E持ってくる?'); // 〜 by best fit, ♥ lost
     // Once: further polls bring nothing more.
     await phone.poll(b.ui);
     assert.deepEqual(await phone.inbox(b.ui), ['しゅくだい']);

@@ -8,12 +8,18 @@
 //
 // Each run starts a fresh browser (an empty cache, one tab) and, in turn for
 // every variant, measures:
-//   first screen   navigation start to the phone's mark 'kurivo-first-screen'
+//   first screen   navigation start to the first frame drawn with the phone
+//                  started (#phone[data-ready=true]) and its skin picture
+//                  loaded; the phone's own mark 'kurivo-first-screen' when it sets one
 //   poll script    the renderer's script time (Performance.getMetrics
-//                  ScriptDuration) over one poll, each poll made by the phone's
-//                  own tick and waited for; and the phone's 'kurivo-poll' measures
+//                  ScriptDuration) over one poll: what the phone's 20 s timer
+//                  does, made now, until its answer has been read and drawn
+//                  (awaited inside the page, no polling from here); beside it
+//                  the phone's own 'kurivo-poll' measures when it sets them
 //   JS heap        JSHeapUsedSize after the polls and a garbage collection
-//   tab memory     proportional set size (PSS) of the tab's renderer process
+//   tab memory     proportional set size (PSS) and private pages of the tab's
+//                  renderer process (the one renderer the browser has but its
+//                  own user interface's)
 // The variants are interleaved run by run; the medians are printed. With
 // --smoke one short run, and the exit status says whether every figure is a
 // number (never how large it is).
@@ -43,10 +49,36 @@ function chromium() {
   return createRequire(path.join(modules, 'package.json'))('playwright-core').chromium;
 }
 
-/** PSS of a process from /proc, in bytes. */
-function pss(pid) {
-  const m = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
-  return m ? Number(m[1]) * 1024 : NaN;
+/** A process's proportional set (PSS) and its private pages (USS), from /proc, in bytes. */
+function memory(pid) {
+  const t = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  const kb = (field) => { const m = t.match(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm')); return m ? Number(m[1]) * 1024 : NaN; };
+  return { pss: kb('Pss'), uss: kb('Private_Clean') + kb('Private_Dirty') };
+}
+
+// In the page before its scripts: the first frame with the phone started and its picture shown.
+function watchFirstScreen() {
+  const look = () => {
+    const p = document.getElementById('phone'), img = document.getElementById('Image1');
+    if (p && p.dataset.ready === 'true' && img && img.complete && img.naturalWidth > 0) {
+      window.kurivoBenchFirstScreen = performance.now();
+      return;
+    }
+    requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+}
+
+// In the page: what the phone's poll timer does, resolved once the answer has been read.
+function tick() {
+  const p = window.kurivoPhone;
+  return new Promise((resolve) => {
+    const read = p.link.onAnswer;
+    p.link.onAnswer = (page) => { p.link.onAnswer = read; const r = read(page); resolve(); return r; };
+    // From a task of the page's own, as the timer runs it: the renderer counts a script the
+    // DevTools protocol runs (this one) as no script time.
+    setTimeout(() => p.pollWebMail(), 0);
+  });
 }
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); const n = s.length; return n % 2 ? s[(n - 1) / 2] : (s[n / 2 - 1] + s[n / 2]) / 2; };
@@ -59,39 +91,47 @@ async function measure(server, v, run) {
     args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
            '--disable-sync', '--disable-features=SpareRendererForSitePerProcess', '--js-flags=--expose-gc'],
   });
-  const through = await relay(server.port, `127.0.0.${10 + run}`);
+  const through = await relay(server.port, `127.0.0.${10 + run % 200}`);
   try {
     const context = await browser.newContext({
       viewport: { width: v.width, height: v.height }, deviceScaleFactor: 2, hasTouch: true, isMobile: false, locale: 'ja-JP',
     });
     const room = `bench-${run}-${v.skin}`;
     const name = `T${run}${v.skin[0]}`;
-    await context.addInitScript(phone.presetName, name);
+    await context.addInitScript(phone.presetName, { name, room });
+    await context.addInitScript(watchFirstScreen);
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: THROTTLE });
     await page.goto(through.base + phone.path(room, v.skin));
-    await page.waitForFunction(() => performance.getEntriesByName('kurivo-first-screen').length > 0, null, { timeout: 60000 });
-    const firstScreen = await page.evaluate(() => performance.getEntriesByName('kurivo-first-screen')[0].startTime);
-    await phone.waitReady(page);
+    await page.waitForFunction(() => window.kurivoBenchFirstScreen !== undefined, null, { timeout: 60000, polling: 200 });
+    const firstScreen = await page.evaluate(() => {
+      const mark = performance.getEntriesByName('kurivo-first-screen')[0];
+      return mark ? mark.startTime : window.kurivoBenchFirstScreen;
+    });
+    await phone.waitReady(phone.chromiumUI(page));
 
     const metric = async (n) => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === n).value;
-    const script = [];
+    const script = [], task = [];
     for (let i = 0; i < polls; i++) {
-      const before = await metric('ScriptDuration');
-      await phone.tick(page);
-      script.push((await metric('ScriptDuration')) - before);
+      const [s0, t0] = [await metric('ScriptDuration'), await metric('TaskDuration')];
+      await page.evaluate(tick);
+      script.push((await metric('ScriptDuration')) - s0);
+      task.push((await metric('TaskDuration')) - t0);
     }
     const marks = await page.evaluate(() => performance.getEntriesByName('kurivo-poll').map((e) => e.duration));
     await page.evaluate(() => { if (typeof gc === 'function') { gc(); } });
     const heap = await metric('JSHeapUsedSize');
     const procs = (await (await browser.newBrowserCDPSession()).send('SystemInfo.getProcessInfo')).processInfo;
-    const renderers = procs.filter((p) => p.type === 'renderer').map((p) => p.id);
-    const tab = renderers.reduce((sum, pid) => sum + pss(pid), 0);
+    // The tab's renderer: not the one headless Chromium keeps for its own user interface.
+    const renderers = procs.filter((p) => p.type === 'renderer' &&
+      !/(^|[\s\0])--top-chrome-webui([\s\0]|$)/.test(fs.readFileSync(`/proc/${p.id}/cmdline`, 'utf8'))).map((p) => p.id);
+    const tab = renderers.map(memory).reduce((a, m) => ({ pss: a.pss + m.pss, uss: a.uss + m.uss }), { pss: 0, uss: 0 });
     await context.close();
-    return { firstScreen, pollScript: median(script) * 1000, pollMeasure: marks.length ? median(marks) : NaN,
-             heap: heap / 2 ** 20, tab: tab / 2 ** 20, renderers: renderers.length };
+    return { firstScreen, pollScript: median(script) * 1000, pollTask: median(task) * 1000,
+             pollMeasure: marks.length ? median(marks) : NaN,
+             heap: heap / 2 ** 20, pss: tab.pss / 2 ** 20, uss: tab.uss / 2 ** 20, renderers: renderers.length };
   } finally {
     await browser.close();
     await through.close();
@@ -115,12 +155,16 @@ try {
 }
 
 console.log(`Browser phone, Chromium ${THROTTLE}x CPU throttling, ${polls} polls a run, medians of ${runs} run(s):`);
-console.log('variant | first screen | script per poll | kurivo-poll measure | JS heap after polls | tab (renderer PSS)');
+console.log('variant | first screen | script per poll | main-thread tasks per poll | kurivo-poll measure | ' +
+            'JS heap after polls | tab: renderer PSS | tab: renderer private');
 let allNumbers = true;
 for (const [name, rs] of results) {
   const m = (k) => median(rs.map((r) => r[k]));
-  const row = [m('firstScreen'), m('pollScript'), m('pollMeasure'), m('heap'), m('tab')];
-  allNumbers &&= row.every((x) => Number.isFinite(x) && x > 0);
-  console.log(`${name} | ${row[0].toFixed(0)} ms | ${row[1].toFixed(2)} ms | ${row[2].toFixed(2)} ms | ${row[3].toFixed(1)} MiB | ${row[4].toFixed(1)} MiB (${rs[0].renderers} renderer)`);
+  const row = [m('firstScreen'), m('pollScript'), m('pollTask'), m('heap'), m('pss'), m('uss')];
+  allNumbers &&= row.every((x) => Number.isFinite(x) && x > 0) && rs.every((r) => r.renderers === 1);
+  // The phone's own measure is there only when the page sets it.
+  const measured = Number.isFinite(m('pollMeasure')) ? `${m('pollMeasure').toFixed(2)} ms` : '(not set)';
+  console.log(`${name} | ${row[0].toFixed(0)} ms | ${row[1].toFixed(2)} ms | ${row[2].toFixed(2)} ms | ${measured} | ` +
+              `${row[3].toFixed(1)} MiB | ${row[4].toFixed(1)} MiB | ${row[5].toFixed(1)} MiB`);
 }
 if (smoke && !allNumbers) { console.error('a figure is missing'); process.exit(1); }

@@ -16,6 +16,10 @@
 //                  does, made now, until its answer has been read and drawn
 //                  (awaited inside the page, no polling from here); beside it
 //                  the phone's own 'kurivo-poll' measures when it sets them
+//                  The polls alternate: a quiet one, then one that brings a
+//                  mail a classmate sent just before (after which the new
+//                  mail's shake is let end); each kind's median is printed,
+//                  with the main thread's whole work (TaskDuration) beside it
 //   JS heap        JSHeapUsedSize after the polls and a garbage collection
 //   tab memory     proportional set size (PSS) and private pages of the tab's
 //                  renderer process (the one renderer the browser has but its
@@ -27,7 +31,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
-import { startServer, findOnPath } from '../../tests/teacher/harness.mjs';
+import { startServer, findOnPath, poll as serverPoll } from '../../tests/teacher/harness.mjs';
 import { relay } from '../../tests/phone/cross/room.mjs';
 import * as phone from '../../tests/phone/cross/phoneops.mjs';
 
@@ -113,13 +117,25 @@ async function measure(server, v, run) {
     await phone.waitReady(phone.chromiumUI(page));
 
     const metric = async (n) => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === n).value;
-    const script = [], task = [];
-    for (let i = 0; i < polls; i++) {
+    // Quiet polls and, in turn, polls that bring a mail a classmate (a phone of another PC) sent just before.
+    const classmate = { name: `M${run}${v.skin[0]}`, from: `127.0.0.${210 + run % 40}` };
+    await serverPoll(server.base, classmate.name, classmate.from, {}, room);
+    const quiet = { script: [], task: [] }, mail = { script: [], task: [] };
+    for (let i = 0; i < 2 * polls; i++) {
+      const bringsMail = i % 2 === 1;
+      if (bringsMail) {
+        await serverPoll(server.base, classmate.name, classmate.from, { to: name, subject: `おしらせ${i}`, body: 'あしたは９時に集合です。\n持ち物：筆記用具' }, room);
+      }
       const [s0, t0] = [await metric('ScriptDuration'), await metric('TaskDuration')];
       await page.evaluate(tick);
-      script.push((await metric('ScriptDuration')) - s0);
-      task.push((await metric('TaskDuration')) - t0);
+      const into = bringsMail ? mail : quiet;
+      into.script.push((await metric('ScriptDuration')) - s0);
+      into.task.push((await metric('TaskDuration')) - t0);
+      // The new mail's shake and banner end before the next poll, as they would in 20 s.
+      if (bringsMail) { await page.waitForFunction(() => document.getElementById('lblMailSend').hidden, null, { polling: 100 }); }
     }
+    const received = await page.evaluate(() => window.kurivoPhone.recv.count);
+    if (received !== polls) { throw new Error(`the phone holds ${received} mails, not ${polls}`); }
     const marks = await page.evaluate(() => performance.getEntriesByName('kurivo-poll').map((e) => e.duration));
     await page.evaluate(() => { if (typeof gc === 'function') { gc(); } });
     const heap = await metric('JSHeapUsedSize');
@@ -129,7 +145,8 @@ async function measure(server, v, run) {
       !/(^|[\s\0])--top-chrome-webui([\s\0]|$)/.test(fs.readFileSync(`/proc/${p.id}/cmdline`, 'utf8'))).map((p) => p.id);
     const tab = renderers.map(memory).reduce((a, m) => ({ pss: a.pss + m.pss, uss: a.uss + m.uss }), { pss: 0, uss: 0 });
     await context.close();
-    return { firstScreen, pollScript: median(script) * 1000, pollTask: median(task) * 1000,
+    return { firstScreen, pollScript: median(quiet.script) * 1000, pollTask: median(quiet.task) * 1000,
+             mailScript: median(mail.script) * 1000, mailTask: median(mail.task) * 1000,
              pollMeasure: marks.length ? median(marks) : NaN,
              heap: heap / 2 ** 20, pss: tab.pss / 2 ** 20, uss: tab.uss / 2 ** 20, renderers: renderers.length };
   } finally {
@@ -154,17 +171,19 @@ try {
   await server.stop();
 }
 
-console.log(`Browser phone, Chromium ${THROTTLE}x CPU throttling, ${polls} polls a run, medians of ${runs} run(s):`);
-console.log('variant | first screen | script per poll | main-thread tasks per poll | kurivo-poll measure | ' +
-            'JS heap after polls | tab: renderer PSS | tab: renderer private');
+console.log(`Browser phone, Chromium ${THROTTLE}x CPU throttling, ${polls} quiet polls and ${polls} polls bringing a mail a run, ` +
+            `medians of ${runs} run(s) (each run's median poll):`);
+console.log('variant | first screen | script: quiet poll | main thread: quiet poll | script: poll with a mail | ' +
+            'main thread: poll with a mail | kurivo-poll measure | JS heap after polls | tab: renderer PSS | tab: renderer private');
 let allNumbers = true;
 for (const [name, rs] of results) {
   const m = (k) => median(rs.map((r) => r[k]));
-  const row = [m('firstScreen'), m('pollScript'), m('pollTask'), m('heap'), m('pss'), m('uss')];
+  const row = [m('firstScreen'), m('pollScript'), m('pollTask'), m('mailScript'), m('mailTask'), m('heap'), m('pss'), m('uss')];
   allNumbers &&= row.every((x) => Number.isFinite(x) && x > 0) && rs.every((r) => r.renderers === 1);
   // The phone's own measure is there only when the page sets it.
   const measured = Number.isFinite(m('pollMeasure')) ? `${m('pollMeasure').toFixed(2)} ms` : '(not set)';
-  console.log(`${name} | ${row[0].toFixed(0)} ms | ${row[1].toFixed(2)} ms | ${row[2].toFixed(2)} ms | ${measured} | ` +
-              `${row[3].toFixed(1)} MiB | ${row[4].toFixed(1)} MiB | ${row[5].toFixed(1)} MiB`);
+  const ms = (x) => `${x.toFixed(2)} ms`, mib = (x) => `${x.toFixed(1)} MiB`;
+  console.log([name, `${row[0].toFixed(0)} ms`, ms(row[1]), ms(row[2]), ms(row[3]), ms(row[4]), measured,
+               mib(row[5]), mib(row[6]), mib(row[7])].join(' | '));
 }
 if (smoke && !allNumbers) { console.error('a figure is missing'); process.exit(1); }

@@ -3,6 +3,7 @@
 // dialog, a name refused and chosen again, and 圏外 while the server is down.
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import { startServer, launchBrowser } from '../teacher/harness.mjs';
 
 const ROOM = 'p1';
@@ -225,5 +226,57 @@ test('圏外 while the class server is down; the waiting mail goes once it is ba
     await srv.resume();
     await a.ctx.close();
     await b.ctx.close();
+  }
+});
+
+test('number keys type as a phone\'s; another site\'s page that refuses framing gets a phone message', async () => {
+  // Another site: one page that refuses to be shown inside another, one that does not.
+  const site = http.createServer((req, res) => {
+    const headers = { 'Content-Type': 'text/html; charset=UTF-8' };
+    if (req.url.startsWith('/deny')) headers['X-Frame-Options'] = 'DENY';
+    res.writeHead(200, headers);
+    res.end('<!DOCTYPE html><title>site</title><p id="here">よそのページ</p>');
+  });
+  await new Promise((r) => site.listen(0, '127.0.0.1', r));
+  const other = `http://127.0.0.1:${site.address().port}/`;
+  const p = await phone('PC31');
+  try {
+    await p.page.waitForSelector('#phone[data-ready="true"]');
+    await pollByKeys(p.page);
+    await p.page.locator('#ListBox1 li[data-index="2"]').tap();
+    await p.page.locator('#txtNewSubject').tap();
+    // 2 twice: き on offer; * voices it; 3 settles it and offers さ; a pause settles that.
+    for (const k of ['2', '2', '*', '3']) await key(p.page, k);
+    assert.equal(await p.page.locator('#txtNewSubject').inputValue(), 'ぎさ');
+    assert.deepEqual(await p.page.locator('#txtNewSubject').evaluate((f) => [f.selectionStart, f.selectionEnd]), [1, 2],
+      'the character on offer stands selected at the cursor');
+    await p.page.waitForFunction(() => { const f = document.querySelector('#txtNewSubject'); return f.selectionStart === f.selectionEnd; });
+    await key(p.page, '3');
+    assert.equal(await p.page.locator('#txtNewSubject').inputValue(), 'ぎささ', 'after the pause the same key starts a new character');
+    // The recipient takes letters and the signs of addresses.
+    await p.page.locator('#txtAddress').tap();
+    for (const k of ['7', '*', '2', '2', '2']) await key(p.page, k);
+    assert.equal(await p.page.locator('#txtAddress').inputValue(), 'Pc');
+
+    await key(p.page, 'net');
+    await key(p.page, 'net');
+    await key(p.page, 'net');
+    assert.equal(await mode(p.page), 'WM');
+    await p.page.locator('#txtURL').fill(other + 'ok');
+    await p.page.locator('#btnURL').tap();
+    await p.page.frame({ name: 'WebBrowser1' }).waitForSelector('#here');
+    await p.page.waitForTimeout(1000);
+    assert.equal(await p.page.locator('.dialog').count(), 0, 'a page that may be framed is shown without a word');
+    await key(p.page, 'net');
+    await p.page.locator('#txtURL').fill(other + 'deny');
+    await p.page.locator('#btnURL').tap();
+    const notice = p.page.locator('.dialog[data-kind="notice"]');
+    await notice.waitFor({ timeout: 10000 });
+    assert.equal(await notice.locator('h2').textContent(), '表示できません');
+    assert.match(await notice.locator('p.message').textContent(), /表示することを止めています/);
+    assert.deepEqual(p.errors, []);
+  } finally {
+    await p.ctx.close();
+    await new Promise((r) => site.close(r));
   }
 });

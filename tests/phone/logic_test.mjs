@@ -6,6 +6,11 @@ import { parseAnswer, findLink, sentDateText, answerTrouble } from '../../server
 import { MailBox, MAILBOX_SLOTS, positionAfterRemoval } from '../../server/public/phone/js/mailbox.js';
 import { MultiTap, KANA, ADDRESS } from '../../server/public/phone/js/multitap.js';
 import { WebmailLink, formBody, hiddenStateToReturn } from '../../server/public/phone/js/link.js';
+import fs from 'node:fs';
+
+// The phone's texts as the generator wrote them.
+const TEXTS = JSON.parse(fs.readFileSync(new URL('../../server/public/phone/gen/texts.json', import.meta.url), 'utf8'));
+const t = (id, ...args) => args.reduce((s, a, i) => s.split(`%${i + 1}`).join(String(a)), TEXTS[id] ?? id);
 
 const mail = (address, date, subject, body) => ({ address, date, subject, body });
 
@@ -56,10 +61,10 @@ test('links, dates and pages that are no answer', () => {
   assert.equal(sentDateText(new Date(2026, 0, 5, 0, 0, 0)), '2026/01/05');
   assert.equal(sentDateText(new Date(2026, 0, 5, 9, 3, 7)), '2026/01/05 9:03:07');
   const fields = [{}, {}, {}, {}];
-  assert.equal(answerTrouble({ status: 200, failed: null, fields, hasSend: true, text: 'a#c##WebMailNameEnd#' }), '');
-  assert.equal(answerTrouble({ status: 500, failed: null, fields, hasSend: true, text: '#WebMailNameEnd#' }), 'サーバーがエラー 500 を返しました');
-  assert.equal(answerTrouble({ status: 0, failed: '' }), '接続できません');
-  assert.equal(answerTrouble({ status: 200, failed: null, fields, hasSend: false, text: '#WebMailNameEnd#' }), '届いたページがメールのページではありません');
+  assert.equal(answerTrouble({ status: 200, failed: null, fields, hasSend: true, text: 'a#c##WebMailNameEnd#' }, t), '');
+  assert.equal(answerTrouble({ status: 500, failed: null, fields, hasSend: true, text: '#WebMailNameEnd#' }, t), 'サーバーがエラー 500 を返しました');
+  assert.equal(answerTrouble({ status: 0, failed: '' }, t), '接続できません');
+  assert.equal(answerTrouble({ status: 200, failed: null, fields, hasSend: false, text: '#WebMailNameEnd#' }, t), '届いたページがメールのページではありません');
 });
 
 test('mailbox: newest first, removal and the full box', () => {
@@ -137,6 +142,7 @@ function fakeLink(respond) {
     },
     newId: () => `id-${++n}`,
     roundTrip: (s) => s.replace(/😀/g, '?'),
+    t,
   });
   link.setPhone('PC01', 'http://s/webmail/webmail.php');
   return { link, requests };

@@ -345,31 +345,20 @@ class Phone {
   elOf(name) { return name === 'ComboBoxMail' ? this.comboEl : this[name]; }
 
   // One press of a key or soft key, by touch, pen or mouse: the key shows
-  // pressed while held and acts when let go over it.
+  // pressed while held and acts on the click that follows, so that the
+  // screen it draws never takes that click for itself.
   bindPress(e, action) {
-    let pointer = null;
     e.addEventListener('pointerdown', (ev) => {
       if (ev.button !== 0) return;
-      pointer = ev.pointerId;
       e.classList.add('down');
-      try { e.setPointerCapture(ev.pointerId); } catch { /* gone */ }
       // A key leaves the focus where the pupil is typing.
       if (e.classList.contains('key') || e.classList.contains('soft')) ev.preventDefault();
     });
-    const up = (ev, act) => {
-      if (pointer !== ev.pointerId) return;
-      pointer = null;
-      e.classList.remove('down');
-      if (!act) return;
-      const r = e.getBoundingClientRect();
-      if (ev.clientX >= r.left && ev.clientX <= r.right && ev.clientY >= r.top && ev.clientY <= r.bottom) {
-        this.press(action);
-      }
-    };
-    e.addEventListener('pointerup', (ev) => up(ev, true));
-    e.addEventListener('pointercancel', (ev) => up(ev, false));
-    // Enter or the space bar on a focused key, and clicks made without a pointer.
-    e.addEventListener('click', (ev) => { if (ev.detail === 0) this.press(action); });
+    for (const type of ['pointerup', 'pointercancel', 'pointerleave']) e.addEventListener(type, () => e.classList.remove('down'));
+    e.addEventListener('click', (ev) => {
+      ev.preventDefault();
+      this.press(action);
+    });
     e.addEventListener('contextmenu', (ev) => ev.preventDefault());
   }
 
@@ -788,6 +777,7 @@ class Phone {
     const link = new WebmailLink({
       fetchPage,
       roundTrip: cp932.roundTrip,
+      t,
       newId: () => (crypto.randomUUID ? crypto.randomUUID() : fallbackId()),
     });
     this.link = link;

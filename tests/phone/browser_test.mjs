@@ -4,7 +4,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { startServer, launchBrowser } from '../teacher/harness.mjs';
+import { startServer, launchBrowser, logIn } from '../teacher/harness.mjs';
 
 const ROOM = 'p1';
 const TABLET = { viewport: { width: 1180, height: 820 }, hasTouch: true, isMobile: false, deviceScaleFactor: 2 };
@@ -134,6 +134,24 @@ test('the spam trap and a lesson page\'s dialog', async () => {
     assert.equal(await frame.evaluate(() => window.confirm('いいですか')), false);
     assert.equal(await dialog.locator('h2').textContent(), 'ページからの確認');
     await dialog.locator('button[data-answer="reject"]').tap();
+    // A mailto: link of a page opens the composer; a page's new window opens inside the phone.
+    await frame.evaluate(() => {
+      const a = document.createElement('a');
+      a.id = 'kurivo-test-mailto';
+      a.href = 'mailto:PC12?subject=%E4%BB%B6%E5%90%8D&body=hello';
+      a.textContent = 'mail';
+      document.body.prepend(a);
+    });
+    await frame.locator('#kurivo-test-mailto').tap();
+    assert.equal(await mode(p.page), 'NM');
+    assert.deepEqual(await Promise.all(['#txtAddress', '#txtNewSubject', '#txtNewBody'].map((q) => p.page.locator(q).inputValue())),
+      ['PC12', '件名', 'hello']);
+    await key(p.page, 'net');
+    await key(p.page, 'net');
+    assert.equal(await mode(p.page), 'W');
+    await frame.evaluate((u) => { window.open(u, '_blank'); }, `${srv.base}lessons/spam/index.php?room=${ROOM}`);
+    await p.page.waitForFunction(() => /lessons\/spam\/index\.php/.test(document.querySelector('#WebBrowser1').contentWindow.location.href));
+    assert.equal(p.ctx.pages().length, 1, 'no second window');
 
     // The URL panel takes web addresses only.
     await key(p.page, 'net');
@@ -278,5 +296,38 @@ test('number keys type as a phone\'s; another site\'s page that refuses framing 
   } finally {
     await p.ctx.close();
     await new Promise((r) => site.close(r));
+  }
+});
+
+test('the teacher\'s hold covers the screen and stops the keys until released', async () => {
+  const p = await phone('PC41');
+  const teacher = await browser.newContext();
+  try {
+    await p.page.waitForSelector('#phone[data-ready="true"]');
+    await pollByKeys(p.page);
+    await key(p.page, 'net');
+    assert.equal(await mode(p.page), 'W');
+    const page = await teacher.newPage();
+    await logIn(page, srv.base, ROOM);
+    await page.click('[data-tab=class]');
+    await page.fill('#holdtext', '前を見てください');
+    await page.click('#hold');
+    await page.locator('#message', { hasText: '前を見てください' }).waitFor();
+    // The phone's own 20-second poll brings it.
+    const hold = p.page.locator('#lblHold');
+    await hold.waitFor({ timeout: 30000 });
+    assert.equal(await hold.textContent(), '先生から\n\n前を見てください');
+    assert.equal(await p.page.locator('#phone').getAttribute('data-held'), 'true');
+    await key(p.page, 'mail');
+    await key(p.page, 'net');
+    assert.equal(await mode(p.page), 'W', 'no key works while held');
+    await page.click('#release');
+    await page.locator('#message', { hasText: '解除しました' }).waitFor();
+    await hold.waitFor({ state: 'detached', timeout: 30000 });
+    await key(p.page, 'mail');
+    assert.equal(await mode(p.page), 'M');
+  } finally {
+    await p.ctx.close();
+    await teacher.close();
   }
 });

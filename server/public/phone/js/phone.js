@@ -955,6 +955,7 @@ class Phone {
     if (!this.held) {
       this.held = true;
       this.settleTap();
+      this.closeAddressList();
       this.screen.append(this.holdEl);
       this.phoneEl.dataset.held = 'true';
       this.holdEl.focus({ preventScroll: true });
@@ -1053,7 +1054,38 @@ class Phone {
       phone.pageDialog({ title: t('page.promptTitle'), message: text(message), field: text(value), accept: t('page.ok'), reject: t('page.cancel') });
       return null;
     });
+    // Never a second window, nor the phone's page left: a page's new window,
+    // or a link to another frame, opens here; a mailto: link opens the composer.
+    define('open', function open(url) {
+      if (url !== undefined && String(url) !== '') phone.navigate(new URL(String(url), w.location.href).href);
+      return null;
+    });
+    w.document.addEventListener('click', (e) => {
+      const a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
+      if (!a || e.defaultPrevented) return;
+      if (a.protocol === 'mailto:') {
+        e.preventDefault();
+        phone.guard(() => phone.openMailto(a.href));
+      } else if (a.target && a.target.toLowerCase() !== '_self') {
+        e.preventDefault();
+        phone.guard(() => phone.navigate(a.href));
+      }
+    });
     w.__kurivoDialogs = true;
+  }
+
+  // A new mail to the link's address, with its subject and body if given.
+  openMailto(href) {
+    const u = new URL(href);
+    const q = new URLSearchParams(u.search);
+    this.settleTap();
+    this.mailArrangement();
+    this.showComposer();
+    this.setMode('NM');
+    this.txtAddress.value = decodeURIComponent(u.pathname);
+    this.txtNewSubject.value = q.get('subject') ?? '';
+    this.txtNewBody.value = q.get('body') ?? '';
+    this.showLostChars();
   }
 
   pageDialog(spec) {
@@ -1222,6 +1254,10 @@ class Phone {
   // ---- start ----
 
   start() {
+    // While the teacher holds the phone, no key of the keyboard reaches it either.
+    for (const type of ['keydown', 'keypress', 'keyup', 'beforeinput']) {
+      addEventListener(type, (e) => { if (this.held) { e.preventDefault(); e.stopPropagation(); } }, true);
+    }
     this.frame.addEventListener('load', () => this.guard(() => this.frameLoaded()));
     this.webArrangement();
     this.setMode('W');

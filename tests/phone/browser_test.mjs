@@ -134,6 +134,17 @@ test('the spam trap and a lesson page\'s dialog', async () => {
     assert.equal(await frame.evaluate(() => window.confirm('いいですか')), false);
     assert.equal(await dialog.locator('h2').textContent(), 'ページからの確認');
     await dialog.locator('button[data-answer="reject"]').tap();
+    // A page that asks while it is still being read is asked on the phone too, never in the browser's own box.
+    const natives = [];
+    p.page.on('dialog', (d) => { natives.push(d.message()); d.dismiss(); });
+    await frame.evaluate(() => {
+      location.href = URL.createObjectURL(new Blob(['<html><head><script>alert("まだ読んでいます")</script></head><body>x</body></html>'],
+        { type: 'text/html' }));
+    });
+    await dialog.waitFor();
+    assert.equal(await dialog.locator('p.message').textContent(), 'まだ読んでいます');
+    await dialog.locator('button[data-answer="accept"]').tap();
+    assert.deepEqual(natives, []);
     // A mailto: link of a page opens the composer; a page's new window opens inside the phone.
     await frame.evaluate(() => {
       const a = document.createElement('a');

@@ -1072,6 +1072,20 @@ class Phone {
       }
     });
     w.__kurivoDialogs = true;
+    // The next document of the frame gets them as soon as it exists, before
+    // most of its scripts have run, not only once it has loaded.
+    w.addEventListener('pagehide', () => this.watchNextDocument(w.document));
+  }
+
+  watchNextDocument(old) {
+    const started = Date.now();
+    const look = () => {
+      let doc = null;
+      try { doc = this.frame.contentDocument; } catch { return; } // another site's page
+      if (doc && doc !== old && doc.URL !== 'about:blank') { this.hookDialogs(); return; }
+      if (Date.now() - started < 10000) setTimeout(look, 0);
+    };
+    setTimeout(look, 0);
   }
 
   // A new mail to the link's address, with its subject and body if given.

@@ -4,7 +4,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { startServer, launchBrowser, logIn } from '../teacher/harness.mjs';
+import { startServer, launchBrowser, logIn, request } from '../teacher/harness.mjs';
 
 const ROOM = 'p1';
 const TABLET = { viewport: { width: 1180, height: 820 }, hasTouch: true, isMobile: false, deviceScaleFactor: 2 };
@@ -203,6 +203,9 @@ test('a name refused is asked again with the server\'s reason, and kept once tak
     assert.match(await second.page.locator('#lblNameReason').textContent(), /まぎらわしい/);
     await chooseName(second.page, 'spam_Mail');
     await second.page.waitForFunction(() => /使えない名前/.test(document.querySelector('#lblNameReason')?.textContent || ''));
+    // The name is only ever posted, and a malformed room is refused as on every page of the phones.
+    assert.equal((await request(`${srv.base}phone/name.php?room=${ROOM}`)).status, 405);
+    assert.equal((await request(`${srv.base}phone/?room=a%20b`)).status, 400);
     await chooseName(second.page, 'PC06');
     await second.page.waitForSelector('#phone[data-ready="true"]');
     await pollByKeys(second.page);

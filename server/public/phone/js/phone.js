@@ -1279,6 +1279,8 @@ class Phone {
     this.startLink();
     // Closing the tab ends the phone's mail as the end key does.
     addEventListener('pagehide', () => this.end());
+    // Brought back from the browser's page cache, the phone starts afresh.
+    addEventListener('pageshow', (e) => { if (e.persisted) location.reload(); });
     this.phoneEl.dataset.ready = 'true';
   }
 }

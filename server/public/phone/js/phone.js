@@ -4,7 +4,7 @@
 // inbox, "SM" outbox, "NM" composer) as on the desktop.
 import { parseAnswer, findLink, sentDateText } from './answer.js';
 import { MailBox, positionAfterRemoval } from './mailbox.js';
-import { MultiTap, KANA, ADDRESS } from './multitap.js';
+import { MultiTap, KANA, ADDRESS, keypad } from './multitap.js';
 import { WebmailLink } from './link.js';
 import * as cp932 from '../gen/cp932.js';
 
@@ -21,6 +21,7 @@ const homeStart = new URL('index.php' + roomQuery, serverRoot).href;
 const webmailURL = new URL('webmail/webmail.php' + roomQuery, serverRoot).href;
 
 let T = {};
+let PAD = null; // the number keys' characters
 const t = (id, ...args) => {
   let s = T[id] ?? id;
   args.forEach((a, i) => { s = s.split(`%${i + 1}`).join(String(a)); });
@@ -73,7 +74,7 @@ class Phone {
     this.webHistory = [];
     this.webIndex = -1;
     this.pendingNav = null; // 'back', 'forward' or 'replace' while a move of ours loads
-    this.tap = new MultiTap();
+    this.tap = new MultiTap(PAD);
     this.tapField = null;
     this.tapPause = null;
     this.lastField = null;
@@ -146,8 +147,10 @@ class Phone {
     // The keys: transparent over the picture, which draws them.
     for (const k of layout.controls) {
       if (k.class !== 'TPhoneKey') continue;
-      const [key, label] = KEY_NAMES[k.name] || [k.name, k.caption || k.name];
-      const b = el('button', { id: k.name, class: 'key', type: 'button', 'aria-label': label, dataset: { key } });
+      const [key, fallback] = KEY_NAMES[k.name] || [k.name, k.caption || k.name];
+      const id = k.name[0].toUpperCase() + k.name.slice(1);
+      const b = el('button', { id: k.name, class: 'key', type: 'button', 'aria-label': T[`a11yName${id}`] ?? fallback, dataset: { key } });
+      if (T[`a11yAbout${id}`]) b.setAttribute('aria-description', T[`a11yAbout${id}`]);
       place(b, k);
       b.textContent = k.caption;
       body.append(b);
@@ -1383,8 +1386,10 @@ async function checkName(name) {
 
 async function main() {
   // The desktop phone's texts, and the few that only the browser phone shows.
-  const [desktop, own] = await Promise.all([loadJSON('../gen/texts.json'), loadJSON('../texts.json')]);
+  const [desktop, own, pad] = await Promise.all([loadJSON('../gen/texts.json'), loadJSON('../texts.json'),
+    loadJSON('../gen/keypad.json')]);
   T = { ...own, ...desktop };
+  PAD = keypad(pad);
   let skin = skinFromQuery() || document.body.dataset.skin || 'tall';
   const layouts = {};
   const draw = async (s) => {

@@ -156,6 +156,14 @@ class Phone {
       body.append(b);
       this.bindPress(b, () => this.key(key));
     }
+    // The desktop phone's accessible names and descriptions, where it has them.
+    for (const k of layout.controls) {
+      const e = phone.querySelector(`[id="${k.name === 'ComboBoxMail' ? 'txtAddress' : k.name}"]`);
+      if (!e) continue;
+      const id = k.name[0].toUpperCase() + k.name.slice(1);
+      if (T[`a11yName${id}`]) e.setAttribute('aria-label', T[`a11yName${id}`]);
+      if (T[`a11yAbout${id}`]) e.setAttribute('aria-description', T[`a11yAbout${id}`]);
+    }
     stage.append(phone);
     this.fit();
     addEventListener('resize', () => this.fit());

@@ -4,9 +4,12 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
+import { createRequire } from 'node:module';
+import path from 'node:path';
 import { startServer, launchBrowser, logIn, request } from '../teacher/harness.mjs';
 
 const ROOM = 'p1';
+const axeSource = createRequire(path.join(process.env.KURIVO_NODE_MODULES || '.', 'package.json')).resolve('axe-core/axe.min.js');
 const TABLET = { viewport: { width: 1180, height: 820 }, hasTouch: true, isMobile: false, deviceScaleFactor: 2 };
 
 let srv, browser;
@@ -343,5 +346,33 @@ test('the teacher\'s hold covers the screen and stops the keys until released', 
   } finally {
     await p.ctx.close();
     await teacher.close();
+  }
+});
+
+test('axe-core finds no violation on the phone\'s screens', async () => {
+  const p = await phone(null, { skin: 'compact' });
+  const violations = async (what) => {
+    await p.page.addScriptTag({ path: axeSource });
+    const v = await p.page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] })).violations
+      .map((x) => `${x.id}: ${x.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+    assert.deepEqual(v, [], what);
+  };
+  try {
+    await p.page.waitForSelector('#txtName');
+    await violations('name screen');
+    await chooseName(p.page, 'PC51');
+    await p.page.waitForSelector('#phone[data-ready="true"]');
+    await violations('web screen');
+    await key(p.page, 'net');
+    await violations('URL panel');
+    await key(p.page, 'mail');
+    await violations('mail menu');
+    await p.page.locator('#ListBox1 li[data-index="0"]').tap();
+    await violations('empty inbox');
+    await key(p.page, 'net');
+    await p.page.locator('#ListBox1 li[data-index="2"]').tap();
+    await violations('composer');
+  } finally {
+    await p.ctx.close();
   }
 });

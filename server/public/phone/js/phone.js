@@ -152,7 +152,7 @@ class Phone {
       const b = el('button', { id: k.name, class: 'key', type: 'button', 'aria-label': T[`a11yName${id}`] ?? fallback, dataset: { key } });
       if (T[`a11yAbout${id}`]) b.setAttribute('aria-description', T[`a11yAbout${id}`]);
       place(b, k);
-      b.textContent = k.caption;
+      // The picture draws the caption.
       body.append(b);
       this.bindPress(b, () => this.key(key));
     }
@@ -269,6 +269,12 @@ class Phone {
     this.font(list, c.ListBox1);
     p.append(list);
     this.ListBox1 = list;
+    // Across an empty box's list, so the pupil reads that the box is empty; no entry of it.
+    const none = el('div', { id: 'lblNoMail', class: 'lbl center', role: 'status' }, t('boxEmpty'));
+    place(none, c.ListBox1);
+    none.hidden = true;
+    p.append(none);
+    this.lblNoMail = none;
     this.listEntries = []; // [{text, serial}]
     this.itemIndex = -1;
     list.addEventListener('click', (e) => {
@@ -627,6 +633,7 @@ class Phone {
   showComposer() {
     this.placeMailPanel(t('composerTitle'));
     this.ListBox1.hidden = true;
+    this.lblNoMail.hidden = true;
     this.lblMailAddress.hidden = true;
     this.lblNewBody.textContent = t('composerBody');
     this.show(['lblNewBody', 'txtNewBody', 'lblNewAddress', 'ComboBoxMail', 'lblNewSubject', 'txtNewSubject'], true);
@@ -667,9 +674,7 @@ class Phone {
       frag.append(li);
     });
     list.append(frag);
-    if (isBox && entries.length === 0) {
-      list.append(el('li', { class: 'empty', role: 'presentation' }, t('boxEmpty')));
-    }
+    this.lblNoMail.hidden = !(isBox && entries.length === 0);
     list.removeAttribute('aria-activedescendant');
   }
 
@@ -1361,7 +1366,7 @@ function skinFromQuery() {
 async function askName(phone, reason = '') {
   // The phone is drawn, its screen asks for the name and the skin.
   return new Promise((resolve) => {
-    const form = el('form', { id: 'pnlName', role: 'dialog', 'aria-label': t('name.title'), autocomplete: 'off' });
+    const form = el('form', { id: 'pnlName', 'aria-label': t('name.title'), autocomplete: 'off' });
     const input = el('input', { id: 'txtName', type: 'text', 'aria-label': t('name.title'), autocapitalize: 'off',
       spellcheck: false, enterkeyhint: 'done', value: storedName() });
     const why = el('p', { id: 'lblNameReason', role: 'alert' }, reason);

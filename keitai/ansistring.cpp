@@ -44,9 +44,14 @@ constexpr BestFitPair BestFits[] = {
 #include "cp932bestfit.inc"
 };
 
+// Most text is below every best fit's character: one comparison for it.
+constexpr char16_t LowestBestFit =
+    std::min_element(std::begin(BestFits), std::end(BestFits),
+                     [](const BestFitPair &a, const BestFitPair &b) { return a.from < b.from; })->from;
+
 char16_t BestFit(char16_t c)
 {
-    if (c < 0xA2)
+    if (c < LowestBestFit)
         return c;
     for (const BestFitPair &b : BestFits)
         if (b.from == c)

@@ -106,20 +106,26 @@ test('the module writes the bytes the desktop phone writes and reads back what i
   assert.ok(cases.length > 1_100_000);
 });
 
-test('unsendable names exactly the characters the desktop phone does not keep', { skip: !probe && 'KURIVO_CP932_PROBE not set' }, () => {
+test('unsendable names the characters the desktop composer lists as lost', { skip: !probe && 'KURIVO_CP932_PROBE not set' }, () => {
+  // The composer lists a character whose round trip, on its own, is neither
+  // itself nor a look-alike: only "?" or nothing.
   const cases = [];
   for (let u = 0; u <= 0xffff; ++u) if (u < 0xd800 || u > 0xdfff) cases.push(String.fromCharCode(u));
   cases.push('\u{1f600}', '\u{e0001}', '\u{20b9f}');
   const desktop = run(probe, [], cases.map((s) => 'E ' + unitsHex(s)));
   const faults = [];
+  let lost = 0;
   cases.forEach((s, i) => {
-    const kept = desktop[i].split(' ')[1] === unitsHex(s);
+    const back = desktop[i].split(' ')[1];
+    const isLost = back !== unitsHex(s) && (back === '-' || /^(003f)+$/.test(back));
+    lost += isLost;
     const named = cp932.unsendable('a' + s + 'b' + s);
-    const expected = kept ? [] : [s];
-    if (JSON.stringify(named) !== JSON.stringify(expected)) faults.push(`${show(s)}: module names ${named.map(show)}, desktop keeps it: ${kept}`);
+    const expected = isLost ? [s] : [];
+    if (JSON.stringify(named) !== JSON.stringify(expected)) faults.push(`${show(s)}: module names ${named.map(show)}, desktop loses it: ${isLost}`);
   });
   assert.deepEqual(faults, [], firstFaults(faults));
-  assert.deepEqual(cp932.unsendable('〜あ😀\u200bあ〜'), ['〜', '😀', '\u200b']);
+  assert.ok(lost > 40000, `${lost} characters lost`);
+  assert.deepEqual(cp932.unsendable('〜あ😀\u200bあ〜é'), ['😀', '\u200b', 'é']);
 });
 
 test('the module reads bytes as the desktop phone reads them', { skip: !probe && 'KURIVO_CP932_PROBE not set' }, () => {

@@ -3,9 +3,13 @@
 // dialog, a name refused and chosen again, and 圏外 while the server is down.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, launchBrowser } from '../teacher/harness.mjs';
+import http from 'node:http';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { startServer, launchBrowser, logIn, request } from '../teacher/harness.mjs';
 
 const ROOM = 'p1';
+const axeSource = createRequire(path.join(process.env.KURIVO_NODE_MODULES || '.', 'package.json')).resolve('axe-core/axe.min.js');
 const TABLET = { viewport: { width: 1180, height: 820 }, hasTouch: true, isMobile: false, deviceScaleFactor: 2 };
 
 let srv, browser;
@@ -133,6 +137,35 @@ test('the spam trap and a lesson page\'s dialog', async () => {
     assert.equal(await frame.evaluate(() => window.confirm('いいですか')), false);
     assert.equal(await dialog.locator('h2').textContent(), 'ページからの確認');
     await dialog.locator('button[data-answer="reject"]').tap();
+    // A page that asks while it is still being read is asked on the phone too, never in the browser's own box.
+    const natives = [];
+    p.page.on('dialog', (d) => { natives.push(d.message()); d.dismiss(); });
+    await frame.evaluate(() => {
+      location.href = URL.createObjectURL(new Blob(['<html><head><script>alert("まだ読んでいます")</script></head><body>x</body></html>'],
+        { type: 'text/html' }));
+    });
+    await dialog.waitFor();
+    assert.equal(await dialog.locator('p.message').textContent(), 'まだ読んでいます');
+    await dialog.locator('button[data-answer="accept"]').tap();
+    assert.deepEqual(natives, []);
+    // A mailto: link of a page opens the composer; a page's new window opens inside the phone.
+    await frame.evaluate(() => {
+      const a = document.createElement('a');
+      a.id = 'kurivo-test-mailto';
+      a.href = 'mailto:PC12?subject=%E4%BB%B6%E5%90%8D&body=hello';
+      a.textContent = 'mail';
+      document.body.prepend(a);
+    });
+    await frame.locator('#kurivo-test-mailto').tap();
+    assert.equal(await mode(p.page), 'NM');
+    assert.deepEqual(await Promise.all(['#txtAddress', '#txtNewSubject', '#txtNewBody'].map((q) => p.page.locator(q).inputValue())),
+      ['PC12', '件名', 'hello']);
+    await key(p.page, 'net');
+    await key(p.page, 'net');
+    assert.equal(await mode(p.page), 'W');
+    await frame.evaluate((u) => { window.open(u, '_blank'); }, `${srv.base}lessons/spam/index.php?room=${ROOM}`);
+    await p.page.waitForFunction(() => /lessons\/spam\/index\.php/.test(document.querySelector('#WebBrowser1').contentWindow.location.href));
+    assert.equal(p.ctx.pages().length, 1, 'no second window');
 
     // The URL panel takes web addresses only.
     await key(p.page, 'net');
@@ -173,6 +206,9 @@ test('a name refused is asked again with the server\'s reason, and kept once tak
     assert.match(await second.page.locator('#lblNameReason').textContent(), /まぎらわしい/);
     await chooseName(second.page, 'spam_Mail');
     await second.page.waitForFunction(() => /使えない名前/.test(document.querySelector('#lblNameReason')?.textContent || ''));
+    // The name is only ever posted, and a malformed room is refused as on every page of the phones.
+    assert.equal((await request(`${srv.base}phone/name.php?room=${ROOM}`)).status, 405);
+    assert.equal((await request(`${srv.base}phone/?room=a%20b`)).status, 400);
     await chooseName(second.page, 'PC06');
     await second.page.waitForSelector('#phone[data-ready="true"]');
     await pollByKeys(second.page);
@@ -225,5 +261,118 @@ test('圏外 while the class server is down; the waiting mail goes once it is ba
     await srv.resume();
     await a.ctx.close();
     await b.ctx.close();
+  }
+});
+
+test('number keys type as a phone\'s; another site\'s page that refuses framing gets a phone message', async () => {
+  // Another site: one page that refuses to be shown inside another, one that does not.
+  const site = http.createServer((req, res) => {
+    const headers = { 'Content-Type': 'text/html; charset=UTF-8' };
+    if (req.url.startsWith('/deny')) headers['X-Frame-Options'] = 'DENY';
+    res.writeHead(200, headers);
+    res.end('<!DOCTYPE html><title>site</title><p id="here">よそのページ</p>');
+  });
+  await new Promise((r) => site.listen(0, '127.0.0.1', r));
+  const other = `http://127.0.0.1:${site.address().port}/`;
+  const p = await phone('PC31');
+  try {
+    await p.page.waitForSelector('#phone[data-ready="true"]');
+    await pollByKeys(p.page);
+    await p.page.locator('#ListBox1 li[data-index="2"]').tap();
+    await p.page.locator('#txtNewSubject').tap();
+    // 2 twice: き on offer; * voices it; 3 settles it and offers さ; a pause settles that.
+    for (const k of ['2', '2', '*', '3']) await key(p.page, k);
+    assert.equal(await p.page.locator('#txtNewSubject').inputValue(), 'ぎさ');
+    assert.deepEqual(await p.page.locator('#txtNewSubject').evaluate((f) => [f.selectionStart, f.selectionEnd]), [1, 2],
+      'the character on offer stands selected at the cursor');
+    await p.page.waitForFunction(() => { const f = document.querySelector('#txtNewSubject'); return f.selectionStart === f.selectionEnd; });
+    await key(p.page, '3');
+    assert.equal(await p.page.locator('#txtNewSubject').inputValue(), 'ぎささ', 'after the pause the same key starts a new character');
+    // The recipient takes letters and the signs of addresses.
+    await p.page.locator('#txtAddress').tap();
+    for (const k of ['7', '*', '2', '2', '2']) await key(p.page, k);
+    assert.equal(await p.page.locator('#txtAddress').inputValue(), 'Pc');
+
+    await key(p.page, 'net');
+    await key(p.page, 'net');
+    await key(p.page, 'net');
+    assert.equal(await mode(p.page), 'WM');
+    await p.page.locator('#txtURL').fill(other + 'ok');
+    await p.page.locator('#btnURL').tap();
+    await p.page.frame({ name: 'WebBrowser1' }).waitForSelector('#here');
+    await p.page.waitForTimeout(1000);
+    assert.equal(await p.page.locator('.dialog').count(), 0, 'a page that may be framed is shown without a word');
+    await key(p.page, 'net');
+    await p.page.locator('#txtURL').fill(other + 'deny');
+    await p.page.locator('#btnURL').tap();
+    const notice = p.page.locator('.dialog[data-kind="notice"]');
+    await notice.waitFor({ timeout: 10000 });
+    assert.equal(await notice.locator('h2').textContent(), '表示できません');
+    assert.match(await notice.locator('p.message').textContent(), /表示することを止めています/);
+    assert.deepEqual(p.errors, []);
+  } finally {
+    await p.ctx.close();
+    await new Promise((r) => site.close(r));
+  }
+});
+
+test('the teacher\'s hold covers the screen and stops the keys until released', async () => {
+  const p = await phone('PC41');
+  const teacher = await browser.newContext();
+  try {
+    await p.page.waitForSelector('#phone[data-ready="true"]');
+    await pollByKeys(p.page);
+    await key(p.page, 'net');
+    assert.equal(await mode(p.page), 'W');
+    const page = await teacher.newPage();
+    await logIn(page, srv.base, ROOM);
+    await page.click('[data-tab=class]');
+    await page.fill('#holdtext', '前を見てください');
+    await page.click('#hold');
+    await page.locator('#message', { hasText: '前を見てください' }).waitFor();
+    // The phone's own 20-second poll brings it.
+    const hold = p.page.locator('#lblHold');
+    await hold.waitFor({ timeout: 30000 });
+    assert.equal(await hold.textContent(), '先生から\n\n前を見てください');
+    assert.equal(await p.page.locator('#phone').getAttribute('data-held'), 'true');
+    await key(p.page, 'mail');
+    await key(p.page, 'net');
+    assert.equal(await mode(p.page), 'W', 'no key works while held');
+    await page.click('#release');
+    await page.locator('#message', { hasText: '解除しました' }).waitFor();
+    await hold.waitFor({ state: 'detached', timeout: 30000 });
+    await key(p.page, 'mail');
+    assert.equal(await mode(p.page), 'M');
+  } finally {
+    await p.ctx.close();
+    await teacher.close();
+  }
+});
+
+test('axe-core finds no violation on the phone\'s screens', async () => {
+  const p = await phone(null, { skin: 'compact' });
+  const violations = async (what) => {
+    await p.page.addScriptTag({ path: axeSource });
+    const v = await p.page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] })).violations
+      .map((x) => `${x.id}: ${x.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+    assert.deepEqual(v, [], what);
+  };
+  try {
+    await p.page.waitForSelector('#txtName');
+    await violations('name screen');
+    await chooseName(p.page, 'PC51');
+    await p.page.waitForSelector('#phone[data-ready="true"]');
+    await violations('web screen');
+    await key(p.page, 'net');
+    await violations('URL panel');
+    await key(p.page, 'mail');
+    await violations('mail menu');
+    await p.page.locator('#ListBox1 li[data-index="0"]').tap();
+    await violations('empty inbox');
+    await key(p.page, 'net');
+    await p.page.locator('#ListBox1 li[data-index="2"]').tap();
+    await violations('composer');
+  } finally {
+    await p.ctx.close();
   }
 });

@@ -4,8 +4,15 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { parseAnswer, findLink, sentDateText, answerTrouble } from '../../server/public/phone/js/answer.js';
 import { MailBox, MAILBOX_SLOTS, positionAfterRemoval } from '../../server/public/phone/js/mailbox.js';
-import { MultiTap, KANA, ADDRESS } from '../../server/public/phone/js/multitap.js';
+import { MultiTap, KANA, ADDRESS, keypad } from '../../server/public/phone/js/multitap.js';
 import { WebmailLink, formBody, hiddenStateToReturn } from '../../server/public/phone/js/link.js';
+import fs from 'node:fs';
+
+// The phone's texts as the generator wrote them.
+const TEXTS = JSON.parse(fs.readFileSync(new URL('../../server/public/phone/gen/texts.json', import.meta.url), 'utf8'));
+// The number keys' characters as the generator wrote them.
+const PAD = keypad(JSON.parse(fs.readFileSync(new URL('../../server/public/phone/gen/keypad.json', import.meta.url), 'utf8')));
+const t = (id, ...args) => args.reduce((s, a, i) => s.split(`%${i + 1}`).join(String(a)), TEXTS[id] ?? id);
 
 const mail = (address, date, subject, body) => ({ address, date, subject, body });
 
@@ -56,10 +63,10 @@ test('links, dates and pages that are no answer', () => {
   assert.equal(sentDateText(new Date(2026, 0, 5, 0, 0, 0)), '2026/01/05');
   assert.equal(sentDateText(new Date(2026, 0, 5, 9, 3, 7)), '2026/01/05 9:03:07');
   const fields = [{}, {}, {}, {}];
-  assert.equal(answerTrouble({ status: 200, failed: null, fields, hasSend: true, text: 'a#c##WebMailNameEnd#' }), '');
-  assert.equal(answerTrouble({ status: 500, failed: null, fields, hasSend: true, text: '#WebMailNameEnd#' }), 'サーバーがエラー 500 を返しました');
-  assert.equal(answerTrouble({ status: 0, failed: '' }), '接続できません');
-  assert.equal(answerTrouble({ status: 200, failed: null, fields, hasSend: false, text: '#WebMailNameEnd#' }), '届いたページがメールのページではありません');
+  assert.equal(answerTrouble({ status: 200, failed: null, fields, hasSend: true, text: 'a#c##WebMailNameEnd#' }, t), '');
+  assert.equal(answerTrouble({ status: 500, failed: null, fields, hasSend: true, text: '#WebMailNameEnd#' }, t), 'サーバーがエラー 500 を返しました');
+  assert.equal(answerTrouble({ status: 0, failed: '' }, t), '接続できません');
+  assert.equal(answerTrouble({ status: 200, failed: null, fields, hasSend: false, text: '#WebMailNameEnd#' }, t), '届いたページがメールのページではありません');
 });
 
 test('mailbox: newest first, removal and the full box', () => {
@@ -87,7 +94,7 @@ test('mailbox: newest first, removal and the full box', () => {
 });
 
 test('multitap rows, turns and settling', () => {
-  const tap = new MultiTap(KANA);
+  const tap = new MultiTap(PAD, KANA);
   const run = (keys, t = tap) => keys.map((k) => t.press(k.key ?? k, k.before ?? ''));
   let steps = run(['2', '2', '2']);
   assert.equal(steps.at(-1).candidate, 'く');
@@ -102,9 +109,9 @@ test('multitap rows, turns and settling', () => {
   assert.equal(tap.press('*').candidate, 'づ');
   tap.settle();
   // A row wraps round to its first character after its digit.
-  const wrap = new MultiTap(KANA);
+  const wrap = new MultiTap(PAD, KANA);
   assert.deepEqual(run(['8', '8', '8', '8', '8'], wrap).map((s) => s.candidate), ['や', 'ゆ', 'よ', '8', 'や']);
-  const addr = new MultiTap(ADDRESS);
+  const addr = new MultiTap(PAD, ADDRESS);
   assert.deepEqual(run(['1', '1'], addr).map((s) => s.candidate), ['.', '@']);
   assert.equal(addr.press('2').candidate, 'a');
   assert.equal(addr.press('*').candidate, 'A');
@@ -137,6 +144,7 @@ function fakeLink(respond) {
     },
     newId: () => `id-${++n}`,
     roundTrip: (s) => s.replace(/😀/g, '?'),
+    t,
   });
   link.setPhone('PC01', 'http://s/webmail/webmail.php');
   return { link, requests };

@@ -136,14 +136,19 @@ export function roundTrip(str) {
   return ascii(str) ? str : read(encode(str), false);
 }
 
-/** The characters of the text that do not arrive as they are, each once, in order. */
+/**
+ * The characters of the text that the code page loses, each once, in order:
+ * those that arrive as "?" or not at all. A look-alike the code page maps by
+ * best fit ("〜" arriving as "～") is not lost.
+ */
 export function unsendable(str) {
   const seen = new Set();
   const out = [];
   for (const ch of str) {
     if (seen.has(ch)) continue;
     seen.add(ch);
-    if (roundTrip(ch) !== ch) out.push(ch);
+    const back = roundTrip(ch);
+    if (back !== ch && /^\?*$/.test(back)) out.push(ch);
   }
   return out;
 }

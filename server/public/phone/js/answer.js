@@ -69,14 +69,14 @@ export function holdsMailRecords(text) {
 
 /**
  * Why a fetched page cannot be taken as a webmail answer, or '' when it can:
- * the same tests and words as the desktop phone.
+ * the same tests as the desktop phone, told in its words (`t`: a text by id).
  * @param {{status: number, failed?: string|null, fields: object[]|null, hasSend: boolean, text: string|null}} page
  */
-export function answerTrouble(page) {
-  if (page.failed != null) return page.failed === '' ? '接続できません' : `接続できません（${page.failed}）`;
-  if (page.status >= 400) return `サーバーがエラー ${page.status} を返しました`;
+export function answerTrouble(page, t) {
+  if (page.failed != null) return page.failed === '' ? t('troubleNoConnection') : t('troubleNoConnectionBecause', page.failed);
+  if (page.status >= 400) return t('troubleHttp', page.status);
   if (!page.fields || page.fields.length < 4 || !page.hasSend || page.text == null || !page.text.includes(NAME_END)) {
-    return '届いたページがメールのページではありません';
+    return t('troubleNotMailPage');
   }
   return '';
 }

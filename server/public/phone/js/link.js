@@ -51,9 +51,11 @@ export class WebmailLink {
    *        a page as {status, url, failed, fields, action, hasSend, text, hold}; failed: null, or why it could not be had
    * @param {(s: string) => string} o.roundTrip the code page's round trip of what the page is given
    * @param {() => string} o.newId
+   * @param {(id: string, ...args) => string} o.t the phone's text of an id
    */
-  constructor({ fetchPage, roundTrip = (s) => s, newId, timeoutMs = REQUEST_TIMEOUT_MS, setTimer = (f, ms) => setTimeout(f, ms), clearTimer = (h) => clearTimeout(h) }) {
+  constructor({ fetchPage, roundTrip = (s) => s, newId, t = (id) => id, timeoutMs = REQUEST_TIMEOUT_MS, setTimer = (f, ms) => setTimeout(f, ms), clearTimer = (h) => clearTimeout(h) }) {
     this.fetchPage = fetchPage;
+    this.t = t;
     this.roundTrip = roundTrip;
     this.newId = newId;
     this.timeoutMs = timeoutMs;
@@ -190,7 +192,7 @@ export class WebmailLink {
     // No answer in time: the page is loaded again before the next request.
     this.generation++;
     this.stale = true;
-    this.setInService(false, 'サーバーから返事がありません');
+    this.setInService(false, this.t('troubleNoAnswer'));
     this.done(false);
   }
 
@@ -204,7 +206,7 @@ export class WebmailLink {
 
   loaded(page) {
     const finished = this.request;
-    const trouble = answerTrouble(page);
+    const trouble = answerTrouble(page, this.t);
     // A page that is no webmail answer is never read: it would empty the
     // address list. The next request loads the webmail page again first.
     if (trouble) {

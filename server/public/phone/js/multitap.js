@@ -4,45 +4,29 @@
 // settled) into its voiced, half-voiced or small form; for addresses it
 // switches the letter between small and capital.
 
-const ROWS = {
-  '1': ['あいうえお1', '.@-_/:~1'],
-  '2': ['かきくけこ2', 'abc2'],
-  '3': ['さしすせそ3', 'def3'],
-  '4': ['たちつてと4', 'ghi4'],
-  '5': ['なにぬねの5', 'jkl5'],
-  '6': ['はひふへほ6', 'mno6'],
-  '7': ['まみむめも7', 'pqrs7'],
-  '8': ['やゆよ8', 'tuv8'],
-  '9': ['らりるれろ9', 'wxyz9'],
-  '0': ['わをんー0', '0'],
-  '#': ['、。？！・「」 ', '?=&%#+!,;'],
-};
-
-// The forms * steps through, each back to where it started.
-const KANA_TURNS = [
-  'あぁ', 'いぃ', 'うぅゔ', 'えぇ', 'おぉ',
-  'かが', 'きぎ', 'くぐ', 'けげ', 'こご',
-  'さざ', 'しじ', 'すず', 'せぜ', 'そぞ',
-  'ただ', 'ちぢ', 'つっづ', 'てで', 'とど',
-  'はばぱ', 'ひびぴ', 'ふぶぷ', 'へべぺ', 'ほぼぽ',
-  'やゃ', 'ゆゅ', 'よょ', 'わゎ',
-];
-
 export const KANA = 'kana';
 export const ADDRESS = 'address';
 
-export function row(layout, key) {
-  const r = ROWS[key];
-  return r ? [...r[layout === ADDRESS ? 1 : 0]] : [];
+/**
+ * The keys' characters as the desktop phone's table gives them
+ * (gen/keypad.json: rows of {key, kana, address}, and kanaTurns).
+ */
+export function keypad(table) {
+  const rows = new Map(table.rows.map((r) => [r.key, { kana: [...r.kana], address: [...r.address] }]));
+  return { rows, turns: table.kanaTurns.map((t) => [...t]) };
 }
 
-export function turn(layout, c) {
+export function row(pad, layout, key) {
+  const r = pad.rows.get(key);
+  return r ? (layout === ADDRESS ? r.address : r.kana) : [];
+}
+
+export function turn(pad, layout, c) {
   if (layout === ADDRESS) {
     const up = c.toUpperCase(), low = c.toLowerCase();
     return c === low && c !== up ? up : c === up && c !== low ? low : c;
   }
-  for (const forms of KANA_TURNS) {
-    const chars = [...forms];
+  for (const chars of pad.turns) {
     const at = chars.indexOf(c);
     if (at >= 0) return chars[(at + 1) % chars.length];
   }
@@ -50,7 +34,8 @@ export function turn(layout, c) {
 }
 
 export class MultiTap {
-  constructor(layout = KANA) {
+  constructor(pad, layout = KANA) {
+    this.pad = pad;
     this.layout = layout;
     this.key = '';
     this.index = 0;
@@ -75,17 +60,17 @@ export class MultiTap {
     const step = { settled: '', takeBack: 0, candidate: '' };
     if (key === '*') {
       if (this.candidate) {
-        this.candidate = turn(this.layout, this.candidate);
-      } else if (before && turn(this.layout, before) !== before) {
+        this.candidate = turn(this.pad, this.layout, this.candidate);
+      } else if (before && turn(this.pad, this.layout, before) !== before) {
         step.takeBack = 1;
-        this.candidate = turn(this.layout, before);
+        this.candidate = turn(this.pad, this.layout, before);
         // A further press of the key it came from starts a new character.
         this.key = '*';
       }
       step.candidate = this.candidate;
       return step;
     }
-    const chars = row(this.layout, key);
+    const chars = row(this.pad, this.layout, key);
     if (chars.length === 0) {
       step.settled = this.settle();
       return step;

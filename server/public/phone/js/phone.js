@@ -4,7 +4,7 @@
 // inbox, "SM" outbox, "NM" composer) as on the desktop.
 import { parseAnswer, findLink, sentDateText } from './answer.js';
 import { MailBox, positionAfterRemoval } from './mailbox.js';
-import { MultiTap, KANA, ADDRESS } from './multitap.js';
+import { MultiTap, KANA, ADDRESS, keypad } from './multitap.js';
 import { WebmailLink } from './link.js';
 import * as cp932 from '../gen/cp932.js';
 
@@ -21,6 +21,7 @@ const homeStart = new URL('index.php' + roomQuery, serverRoot).href;
 const webmailURL = new URL('webmail/webmail.php' + roomQuery, serverRoot).href;
 
 let T = {};
+let PAD = null; // the number keys' characters
 const t = (id, ...args) => {
   let s = T[id] ?? id;
   args.forEach((a, i) => { s = s.split(`%${i + 1}`).join(String(a)); });
@@ -73,7 +74,7 @@ class Phone {
     this.webHistory = [];
     this.webIndex = -1;
     this.pendingNav = null; // 'back', 'forward' or 'replace' while a move of ours loads
-    this.tap = new MultiTap();
+    this.tap = new MultiTap(PAD);
     this.tapField = null;
     this.tapPause = null;
     this.lastField = null;
@@ -146,12 +147,22 @@ class Phone {
     // The keys: transparent over the picture, which draws them.
     for (const k of layout.controls) {
       if (k.class !== 'TPhoneKey') continue;
-      const [key, label] = KEY_NAMES[k.name] || [k.name, k.caption || k.name];
-      const b = el('button', { id: k.name, class: 'key', type: 'button', 'aria-label': label, dataset: { key } });
+      const [key, fallback] = KEY_NAMES[k.name] || [k.name, k.caption || k.name];
+      const id = k.name[0].toUpperCase() + k.name.slice(1);
+      const b = el('button', { id: k.name, class: 'key', type: 'button', 'aria-label': T[`a11yName${id}`] ?? fallback, dataset: { key } });
+      if (T[`a11yAbout${id}`]) b.setAttribute('aria-description', T[`a11yAbout${id}`]);
       place(b, k);
-      b.textContent = k.caption;
+      // The picture draws the caption.
       body.append(b);
       this.bindPress(b, () => this.key(key));
+    }
+    // The desktop phone's accessible names and descriptions, where it has them.
+    for (const k of layout.controls) {
+      const e = phone.querySelector(`[id="${k.name === 'ComboBoxMail' ? 'txtAddress' : k.name}"]`);
+      if (!e) continue;
+      const id = k.name[0].toUpperCase() + k.name.slice(1);
+      if (T[`a11yName${id}`]) e.setAttribute('aria-label', T[`a11yName${id}`]);
+      if (T[`a11yAbout${id}`]) e.setAttribute('aria-description', T[`a11yAbout${id}`]);
     }
     stage.append(phone);
     this.fit();
@@ -258,6 +269,12 @@ class Phone {
     this.font(list, c.ListBox1);
     p.append(list);
     this.ListBox1 = list;
+    // Across an empty box's list, so the pupil reads that the box is empty; no entry of it.
+    const none = el('div', { id: 'lblNoMail', class: 'lbl center', role: 'status' }, t('boxEmpty'));
+    place(none, c.ListBox1);
+    none.hidden = true;
+    p.append(none);
+    this.lblNoMail = none;
     this.listEntries = []; // [{text, serial}]
     this.itemIndex = -1;
     list.addEventListener('click', (e) => {
@@ -345,31 +362,20 @@ class Phone {
   elOf(name) { return name === 'ComboBoxMail' ? this.comboEl : this[name]; }
 
   // One press of a key or soft key, by touch, pen or mouse: the key shows
-  // pressed while held and acts when let go over it.
+  // pressed while held and acts on the click that follows, so that the
+  // screen it draws never takes that click for itself.
   bindPress(e, action) {
-    let pointer = null;
     e.addEventListener('pointerdown', (ev) => {
       if (ev.button !== 0) return;
-      pointer = ev.pointerId;
       e.classList.add('down');
-      try { e.setPointerCapture(ev.pointerId); } catch { /* gone */ }
       // A key leaves the focus where the pupil is typing.
       if (e.classList.contains('key') || e.classList.contains('soft')) ev.preventDefault();
     });
-    const up = (ev, act) => {
-      if (pointer !== ev.pointerId) return;
-      pointer = null;
-      e.classList.remove('down');
-      if (!act) return;
-      const r = e.getBoundingClientRect();
-      if (ev.clientX >= r.left && ev.clientX <= r.right && ev.clientY >= r.top && ev.clientY <= r.bottom) {
-        this.press(action);
-      }
-    };
-    e.addEventListener('pointerup', (ev) => up(ev, true));
-    e.addEventListener('pointercancel', (ev) => up(ev, false));
-    // Enter or the space bar on a focused key, and clicks made without a pointer.
-    e.addEventListener('click', (ev) => { if (ev.detail === 0) this.press(action); });
+    for (const type of ['pointerup', 'pointercancel', 'pointerleave']) e.addEventListener(type, () => e.classList.remove('down'));
+    e.addEventListener('click', (ev) => {
+      ev.preventDefault();
+      this.press(action);
+    });
     e.addEventListener('contextmenu', (ev) => ev.preventDefault());
   }
 
@@ -627,6 +633,7 @@ class Phone {
   showComposer() {
     this.placeMailPanel(t('composerTitle'));
     this.ListBox1.hidden = true;
+    this.lblNoMail.hidden = true;
     this.lblMailAddress.hidden = true;
     this.lblNewBody.textContent = t('composerBody');
     this.show(['lblNewBody', 'txtNewBody', 'lblNewAddress', 'ComboBoxMail', 'lblNewSubject', 'txtNewSubject'], true);
@@ -667,9 +674,7 @@ class Phone {
       frag.append(li);
     });
     list.append(frag);
-    if (isBox && entries.length === 0) {
-      list.append(el('li', { class: 'empty', role: 'presentation' }, t('boxEmpty')));
-    }
+    this.lblNoMail.hidden = !(isBox && entries.length === 0);
     list.removeAttribute('aria-activedescendant');
   }
 
@@ -788,6 +793,7 @@ class Phone {
     const link = new WebmailLink({
       fetchPage,
       roundTrip: cp932.roundTrip,
+      t,
       newId: () => (crypto.randomUUID ? crypto.randomUUID() : fallbackId()),
     });
     this.link = link;
@@ -965,6 +971,7 @@ class Phone {
     if (!this.held) {
       this.held = true;
       this.settleTap();
+      this.closeAddressList();
       this.screen.append(this.holdEl);
       this.phoneEl.dataset.held = 'true';
       this.holdEl.focus({ preventScroll: true });
@@ -1063,7 +1070,52 @@ class Phone {
       phone.pageDialog({ title: t('page.promptTitle'), message: text(message), field: text(value), accept: t('page.ok'), reject: t('page.cancel') });
       return null;
     });
+    // Never a second window, nor the phone's page left: a page's new window,
+    // or a link to another frame, opens here; a mailto: link opens the composer.
+    define('open', function open(url) {
+      if (url !== undefined && String(url) !== '') phone.navigate(new URL(String(url), w.location.href).href);
+      return null;
+    });
+    w.document.addEventListener('click', (e) => {
+      const a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
+      if (!a || e.defaultPrevented) return;
+      if (a.protocol === 'mailto:') {
+        e.preventDefault();
+        phone.guard(() => phone.openMailto(a.href));
+      } else if (a.target && a.target.toLowerCase() !== '_self') {
+        e.preventDefault();
+        phone.guard(() => phone.navigate(a.href));
+      }
+    });
     w.__kurivoDialogs = true;
+    // The next document of the frame gets them as soon as it exists, before
+    // most of its scripts have run, not only once it has loaded.
+    w.addEventListener('pagehide', () => this.watchNextDocument(w.document));
+  }
+
+  watchNextDocument(old) {
+    const started = Date.now();
+    const look = () => {
+      let doc = null;
+      try { doc = this.frame.contentDocument; } catch { return; } // another site's page
+      if (doc && doc !== old && doc.URL !== 'about:blank') { this.hookDialogs(); return; }
+      if (Date.now() - started < 10000) setTimeout(look, 0);
+    };
+    setTimeout(look, 0);
+  }
+
+  // A new mail to the link's address, with its subject and body if given.
+  openMailto(href) {
+    const u = new URL(href);
+    const q = new URLSearchParams(u.search);
+    this.settleTap();
+    this.mailArrangement();
+    this.showComposer();
+    this.setMode('NM');
+    this.txtAddress.value = decodeURIComponent(u.pathname);
+    this.txtNewSubject.value = q.get('subject') ?? '';
+    this.txtNewBody.value = q.get('body') ?? '';
+    this.showLostChars();
   }
 
   pageDialog(spec) {
@@ -1232,6 +1284,10 @@ class Phone {
   // ---- start ----
 
   start() {
+    // While the teacher holds the phone, no key of the keyboard reaches it either.
+    for (const type of ['keydown', 'keypress', 'keyup', 'beforeinput']) {
+      addEventListener(type, (e) => { if (this.held) { e.preventDefault(); e.stopPropagation(); } }, true);
+    }
     this.frame.addEventListener('load', () => this.guard(() => this.frameLoaded()));
     this.webArrangement();
     this.setMode('W');
@@ -1239,6 +1295,8 @@ class Phone {
     this.startLink();
     // Closing the tab ends the phone's mail as the end key does.
     addEventListener('pagehide', () => this.end());
+    // Brought back from the browser's page cache, the phone starts afresh.
+    addEventListener('pageshow', (e) => { if (e.persisted) location.reload(); });
     this.phoneEl.dataset.ready = 'true';
   }
 }
@@ -1308,7 +1366,7 @@ function skinFromQuery() {
 async function askName(phone, reason = '') {
   // The phone is drawn, its screen asks for the name and the skin.
   return new Promise((resolve) => {
-    const form = el('form', { id: 'pnlName', role: 'dialog', 'aria-label': t('name.title'), autocomplete: 'off' });
+    const form = el('form', { id: 'pnlName', 'aria-label': t('name.title'), autocomplete: 'off' });
     const input = el('input', { id: 'txtName', type: 'text', 'aria-label': t('name.title'), autocapitalize: 'off',
       spellcheck: false, enterkeyhint: 'done', value: storedName() });
     const why = el('p', { id: 'lblNameReason', role: 'alert' }, reason);
@@ -1341,8 +1399,10 @@ async function checkName(name) {
 
 async function main() {
   // The desktop phone's texts, and the few that only the browser phone shows.
-  const [desktop, own] = await Promise.all([loadJSON('../gen/texts.json'), loadJSON('../texts.json')]);
+  const [desktop, own, pad] = await Promise.all([loadJSON('../gen/texts.json'), loadJSON('../texts.json'),
+    loadJSON('../gen/keypad.json')]);
   T = { ...own, ...desktop };
+  PAD = keypad(pad);
   let skin = skinFromQuery() || document.body.dataset.skin || 'tall';
   const layouts = {};
   const draw = async (s) => {

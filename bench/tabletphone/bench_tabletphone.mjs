@@ -19,7 +19,9 @@
 //                  The polls alternate: a quiet one, then one that brings a
 //                  mail a classmate sent just before (after which the new
 //                  mail's shake is let end); each kind's median is printed,
-//                  with the main thread's whole work (TaskDuration) beside it
+//                  with the main thread's whole work (TaskDuration) and the
+//                  wall time of the phone's answer handler (reading the
+//                  answer and drawing it) beside it
 //   JS heap        JSHeapUsedSize after the polls and a garbage collection
 //   tab memory     proportional set size (PSS) and private pages of the tab's
 //                  renderer process (the one renderer the browser has but its
@@ -73,12 +75,19 @@ function watchFirstScreen() {
   requestAnimationFrame(look);
 }
 
-// In the page: what the phone's poll timer does, resolved once the answer has been read.
+// In the page: what the phone's poll timer does, resolved once the answer has been read, with the
+// wall time the phone took to read and draw it (its answer handler, run once).
 function tick() {
   const p = window.kurivoPhone;
   return new Promise((resolve) => {
     const read = p.link.onAnswer;
-    p.link.onAnswer = (page) => { p.link.onAnswer = read; const r = read(page); resolve(); return r; };
+    p.link.onAnswer = (page) => {
+      p.link.onAnswer = read;
+      const t0 = performance.now();
+      const r = read(page);
+      resolve(performance.now() - t0);
+      return r;
+    };
     // From a task of the page's own, as the timer runs it: the renderer counts a script the
     // DevTools protocol runs (this one) as no script time.
     setTimeout(() => p.pollWebMail(), 0);
@@ -120,15 +129,16 @@ async function measure(server, v, run) {
     // Quiet polls and, in turn, polls that bring a mail a classmate (a phone of another PC) sent just before.
     const classmate = { name: `M${run}${v.skin[0]}`, from: `127.0.0.${210 + run % 40}` };
     await serverPoll(server.base, classmate.name, classmate.from, {}, room);
-    const quiet = { script: [], task: [] }, mail = { script: [], task: [] };
+    const quiet = { script: [], task: [], read: [] }, mail = { script: [], task: [], read: [] };
     for (let i = 0; i < 2 * polls; i++) {
       const bringsMail = i % 2 === 1;
       if (bringsMail) {
         await serverPoll(server.base, classmate.name, classmate.from, { to: name, subject: `おしらせ${i}`, body: 'あしたは９時に集合です。\n持ち物：筆記用具' }, room);
       }
       const [s0, t0] = [await metric('ScriptDuration'), await metric('TaskDuration')];
-      await page.evaluate(tick);
+      const readMs = await page.evaluate(tick);
       const into = bringsMail ? mail : quiet;
+      into.read.push(readMs);
       into.script.push((await metric('ScriptDuration')) - s0);
       into.task.push((await metric('TaskDuration')) - t0);
       // The new mail's shake and banner end before the next poll, as they would in 20 s.
@@ -147,6 +157,7 @@ async function measure(server, v, run) {
     await context.close();
     return { firstScreen, pollScript: median(quiet.script) * 1000, pollTask: median(quiet.task) * 1000,
              mailScript: median(mail.script) * 1000, mailTask: median(mail.task) * 1000,
+             pollRead: median(quiet.read), mailRead: median(mail.read),
              pollMeasure: marks.length ? median(marks) : NaN,
              heap: heap / 2 ** 20, pss: tab.pss / 2 ** 20, uss: tab.uss / 2 ** 20, renderers: renderers.length };
   } finally {
@@ -173,17 +184,19 @@ try {
 
 console.log(`Browser phone, Chromium ${THROTTLE}x CPU throttling, ${polls} quiet polls and ${polls} polls bringing a mail a run, ` +
             `medians of ${runs} run(s) (each run's median poll):`);
-console.log('variant | first screen | script: quiet poll | main thread: quiet poll | script: poll with a mail | ' +
-            'main thread: poll with a mail | kurivo-poll measure | JS heap after polls | tab: renderer PSS | tab: renderer private');
+console.log('variant | first screen | quiet poll: script / main thread / answer read | ' +
+            'poll with a mail: script / main thread / answer read | kurivo-poll measure | JS heap after polls | ' +
+            'tab: renderer PSS | tab: renderer private');
 let allNumbers = true;
 for (const [name, rs] of results) {
   const m = (k) => median(rs.map((r) => r[k]));
-  const row = [m('firstScreen'), m('pollScript'), m('pollTask'), m('mailScript'), m('mailTask'), m('heap'), m('pss'), m('uss')];
-  allNumbers &&= row.every((x) => Number.isFinite(x) && x > 0) && rs.every((r) => r.renderers === 1);
+  const row = [m('firstScreen'), m('pollScript'), m('pollTask'), m('pollRead'), m('mailScript'), m('mailTask'), m('mailRead'),
+               m('heap'), m('pss'), m('uss')];
+  allNumbers &&= row.every((x) => Number.isFinite(x) && x >= 0) && row[0] > 0 && row[8] > 0 && rs.every((r) => r.renderers === 1);
   // The phone's own measure is there only when the page sets it.
   const measured = Number.isFinite(m('pollMeasure')) ? `${m('pollMeasure').toFixed(2)} ms` : '(not set)';
-  const ms = (x) => `${x.toFixed(2)} ms`, mib = (x) => `${x.toFixed(1)} MiB`;
-  console.log([name, `${row[0].toFixed(0)} ms`, ms(row[1]), ms(row[2]), ms(row[3]), ms(row[4]), measured,
-               mib(row[5]), mib(row[6]), mib(row[7])].join(' | '));
+  const ms = (...x) => x.map((v) => v.toFixed(2)).join(' / ') + ' ms', mib = (x) => `${x.toFixed(1)} MiB`;
+  console.log([name, `${row[0].toFixed(0)} ms`, ms(row[1], row[2], row[3]), ms(row[4], row[5], row[6]), measured,
+               mib(row[7]), mib(row[8]), mib(row[9])].join(' | '));
 }
 if (smoke && !allNumbers) { console.error('a figure is missing'); process.exit(1); }

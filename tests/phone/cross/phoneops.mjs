@@ -7,11 +7,9 @@ import { tap as webkitTap, selenium } from './webkit.mjs';
 /** The phone's address under a server base (as the teacher hands it out). */
 export const path = (room, skin = '') => `phone/?room=${encodeURIComponent(room)}${skin ? '&skin=' + skin : ''}`;
 
-/** An init script: the name kept in the tablet's storage from an earlier lesson. */
-export function presetName(name, room) {
-  // ({name, room}) as Playwright passes one argument.
-  const a = typeof name === 'object' ? name : { name, room };
-  localStorage.setItem('kurivo.phone.name' + (a.room ? ':' + a.room : ''), a.name);
+/** An init script ({name, room}): the name kept in the tablet's storage from an earlier lesson. */
+export function presetName({ name, room }) {
+  localStorage.setItem('kurivo.phone.name' + (room ? ':' + room : ''), name);
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -81,6 +79,8 @@ export async function waitReady(ui) {
   await idle(ui);
 }
 
+// The link idle: no request on its way, no mail waiting to go. Read (never driven) from the running
+// phone, which the page leaves on the window for measurements.
 export const idle = (ui) => ui.waitFor(() => {
   const l = window.kurivoPhone && window.kurivoPhone.link;
   return l && l.request === null && l.waiting.length === 0;
@@ -107,27 +107,6 @@ export async function chooseName(ui, name) {
     const why = document.getElementById('lblNameReason');
     return why && !why.hidden ? why.textContent : '';
   });
-}
-
-/**
- * The phone's 20 s tick, made now through the running phone (for the
- * benchmark; the tests poll through the keys, see poll); resolves when its
- * answer has been read.
- */
-export async function tick(ui) {
-  const before = await ui.eval(() => {
-    const p = window.kurivoPhone;
-    if (p.__answers === undefined) {
-      p.__answers = 0;
-      const read = p.link.onAnswer;
-      p.link.onAnswer = (page) => { p.__answers++; return read(page); };
-    }
-    const n = p.__answers;
-    p.pollWebMail();
-    return n;
-  });
-  await ui.waitFor((n) => window.kurivoPhone.__answers > n, before);
-  await idle(ui);
 }
 
 /** A poll as the pupil makes one: the mail key (it polls), then back to the web screen. */

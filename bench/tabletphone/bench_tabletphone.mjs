@@ -52,7 +52,7 @@ const variants = [
 function chromium() {
   const modules = process.env.KURIVO_NODE_MODULES;
   if (!modules) { throw new Error('KURIVO_NODE_MODULES must name the folder that holds node_modules (playwright-core)'); }
-  return createRequire(path.join(modules, 'package.json'))('playwright-core').chromium;
+  return createRequire(path.resolve(modules, 'package.json'))('playwright-core').chromium;
 }
 
 /** A process's proportional set (PSS) and its private pages (USS), from /proc, in bytes. */

@@ -15,7 +15,12 @@ export function relay(port, from) {
   const sockets = new Set();
   const server = net.createServer((client) => {
     const upstream = net.connect({ host: '127.0.0.1', port, localAddress: from });
-    for (const s of [client, upstream]) { sockets.add(s); s.on('close', () => sockets.delete(s)); s.on('error', () => {}); }
+    // A server that is down resets the phone's connection at once, as it would without the relay.
+    for (const [s, other] of [[client, upstream], [upstream, client]]) {
+      sockets.add(s);
+      s.on('close', () => { sockets.delete(s); other.destroy(); });
+      s.on('error', () => other.destroy());
+    }
     client.pipe(upstream);
     upstream.pipe(client);
   });

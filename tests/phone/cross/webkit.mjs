@@ -11,7 +11,7 @@ function requireSelenium(what) {
   // Installed by the test command into the build folder (npm ci of this folder's lock file).
   const modules = process.env.KURIVO_WEBDRIVER_MODULES;
   if (!modules) { throw new Error('KURIVO_WEBDRIVER_MODULES must name the folder that holds node_modules'); }
-  return createRequire(path.join(modules, 'package.json'))(what);
+  return createRequire(path.resolve(modules, 'package.json'))(what);
 }
 const selenium = () => requireSelenium('selenium-webdriver');
 

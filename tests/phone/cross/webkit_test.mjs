@@ -82,6 +82,39 @@ test('two tablets in WebKitGTK: names, a mail between them, the spam trap', { ti
     const reply = await phone.readMail(b.ui, 0);
     assert.match(reply.sender, /spam_Mail/);
     assert.match(reply.body, /lessons\/spam\/member\.php/);
+
+    // A lesson page's alert and confirm ask on the phone's screen, none in the browser's own box
+    // (WebDriver would then refuse every command).
+    const dialog = async (message) => {
+      await b.ui.waitFor((m) => { const d = document.querySelector('.cover .dialog[data-kind="page"]'); return d && d.querySelector('p.message').textContent === m; }, message);
+    };
+    const answer = async (which) => {
+      await b.ui.tap(`.cover .dialog[data-kind="page"] button[data-answer="${which}"]`);
+      await b.ui.waitFor(() => !document.querySelector('.cover .dialog[data-kind="page"]'));
+    };
+    // The page's own functions, called from the phone's page (the same site): WebKitWebDriver was seen
+    // to hang for good on entering the phone's frame after a dialog had been answered.
+    const inPage = (fn) => b.ui.eval(fn);
+    await inPage(() => { const w = document.getElementById('WebBrowser1').contentWindow; w.setTimeout(() => w.alert('お知らせです'), 0); });
+    await dialog('お知らせです');
+    await answer('accept');
+    await inPage(() => { const w = document.getElementById('WebBrowser1').contentWindow; w.setTimeout(() => { w.kurivoAnswer = w.confirm('いいですか'); }, 0); });
+    await dialog('いいですか');
+    await answer('reject');
+    assert.equal(await inPage(() => document.getElementById('WebBrowser1').contentWindow.kurivoAnswer), false);
+
+    // 圏外 while the class server is down, and back with it.
+    await server.halt();
+    await phone.poll(a.ui);
+    await a.ui.waitFor(() => document.getElementById('phone').dataset.service === 'out' && !document.getElementById('lblSignal').hidden);
+    await server.resume();
+    for (let i = 0; i < 3 && await a.ui.eval(() => document.getElementById('phone').dataset.service) !== 'in'; i++) {
+      // The key that next talks to the server says, once, why it could not.
+      await a.ui.eval(() => document.querySelector('.cover .dialog[data-kind="notice"] button[data-answer="accept"]')?.click());
+      await phone.poll(a.ui);
+    }
+    assert.equal(await a.ui.eval(() => document.getElementById('phone').dataset.service), 'in');
+    assert.equal(await a.ui.eval(() => document.getElementById('lblSignal').hidden), true);
   } finally {
     for (const s of sessions) { try { await s.quit(); } catch { /* gone */ } }
     for (const d of drivers) { await d.stop(); }

@@ -487,8 +487,9 @@ else
   fake=$work/fake-ssh
   mkdir -p "$fake"
   # (into the container's own /tmp, a tmpfs of its own)
-  printf '#!/bin/sh\n# scp -q -o BatchMode=yes FILE root@PC:PATH\nexec nsenter -t %s -a sh -c '"'"'cat >"$1"'"'"' sh "${5#*:}" <"$4"\n' "$leader" >"$fake/scp"
-  printf '#!/bin/sh\n# ssh -n -o BatchMode=yes root@PC COMMAND\nexec nsenter -t %s -a sh -c "$5"\n' "$leader" >"$fake/ssh"
+  # (the file and the target, or the command, are the last arguments, after the options)
+  printf '#!/bin/sh\n# scp [options] FILE root@PC:PATH\nfor a; do file=$to; to=$a; done\nexec nsenter -t %s -a sh -c '"'"'cat >"$1"'"'"' sh "${to#*:}" <"$file"\n' "$leader" >"$fake/scp"
+  printf '#!/bin/sh\n# ssh [options] root@PC COMMAND\nfor a; do command=$a; done\nexec nsenter -t %s -a sh -c "$command"\n' "$leader" >"$fake/ssh"
   chmod +x "$fake/scp" "$fake/ssh"
   printf '# address name\n10.13.5.5 ROOM-PC07\n' >"$work/pcs.txt"
   PATH=$fake:$PATH sh "$src/docs/roll-out.sh" "$phone_deb" 10.13.0.1:8080 "$work/pcs.txt" 2-1 ||

@@ -26,7 +26,7 @@ final class LanAddress
         }
         // ...but a computer room's network often has no gateway: then the PC's
         // one address on a network card, if it has just one.
-        return function_exists('net_get_interfaces') ? self::sole(net_get_interfaces() ?: []) : null;
+        return function_exists('net_get_interfaces') ? self::sole(@net_get_interfaces() ?: []) : null;
     }
 
     /**

@@ -50,6 +50,13 @@ dpkg-deb -x "$phone_deb" "$meta"
 dpkg-deb -x "$server_deb" "$meta"
 metainfo=$(ls "$meta"/usr/share/metainfo/*.metainfo.xml)
 appstreamcli validate --pedantic --no-net "$metainfo" || { echo "FAIL: appstreamcli validate --pedantic"; exit 1; }
+# The id written in, the file named after it, and each launchable a menu entry of the package.
+cid=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo")
+[ "$(basename "$metainfo")" = "$cid.metainfo.xml" ] && [[ $cid =~ ^[a-z][a-z0-9_]*(\.[a-z0-9_]+){2,}$ ]] ||
+  { echo "FAIL: AppStream id '$cid' in $(basename "$metainfo")"; exit 1; }
+for d in $(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo"); do
+  [ -f "$meta/usr/share/applications/$d" ] || { echo "FAIL: the launchable $d is not in the package"; exit 1; }
+done
 mapfile -t pages < <(find "$meta/usr/share/man" -name '*.gz' -type f)
 [ ${#pages[@]} -ge 6 ] || { echo "FAIL: manual pages missing: ${pages[*]}"; exit 1; }
 for page in "${pages[@]}"; do
@@ -443,8 +450,10 @@ trap stop_box EXIT
 leader=
 if command -v systemd-nspawn >/dev/null; then
   # A host with cgroup v1 only (many CI machines) needs the legacy hierarchy.
+  # A network card of its own (host0, with an address below and no gateway, as a
+  # computer room's network may be), its other end left unconfigured.
   SYSTEMD_NSPAWN_UNIFIED_HIERARCHY=${SYSTEMD_NSPAWN_UNIFIED_HIERARCHY:-0} systemd-nspawn -q -D "$root" -b \
-    --private-network --register=no --keep-unit >"$work/nspawn.log" 2>&1 </dev/null &
+    --network-veth --machine=kurivo-pkgtest --register=no --keep-unit >"$work/nspawn.log" 2>&1 </dev/null &
   nspawn=$!
   for _ in $(seq 150); do
     if leader=$(booted); then
@@ -461,6 +470,8 @@ if [ -z "$leader" ]; then
   tail -n 5 "$work/nspawn.log" 2>/dev/null || true
   stop_box
 else
+  nsenter -t "$leader" -n ip addr add 10.13.9.2/24 dev host0
+  nsenter -t "$leader" -n ip link set host0 up
   in_box systemctl start kurivo-server
   up=
   for _ in $(seq 50); do
@@ -478,7 +489,12 @@ else
     { echo "FAIL: the stopped service is $result"; exit 1; }
   grep -q '教室サーバーを起動しました.*systemctl stop kurivo-server' <<<"$journal" ||
     { echo "FAIL: no Japanese start line naming systemctl in the journal"; exit 1; }
-  if grep -q 'Accepted\|GET /\|Ctrl+C\|Development Server' <<<"$journal"; then echo "FAIL: request lines or Ctrl+C in the journal"; exit 1; fi
+  # Found inside the unit's sandbox without a route: the PC's one address.
+  grep -q 'url.txt の1行目: http://10.13.9.2:8080/index.php' <<<"$journal" ||
+    { echo "FAIL: the start line does not name the container's address 10.13.9.2"; exit 1; }
+  if grep -q 'Accepted\|GET /\|Ctrl+C\|Development Server\|PHP Warning' <<<"$journal"; then
+    echo "FAIL: request lines, warnings or Ctrl+C in the journal"; exit 1
+  fi
 
   # The guide's roll-out script on a PC without the phone package, its ssh
   # and scp reaching into the container (its packages are all there already:

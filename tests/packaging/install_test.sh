@@ -472,7 +472,8 @@ if [ -z "$leader" ]; then
 else
   nsenter -t "$leader" -n ip addr add 10.13.9.2/24 dev host0
   nsenter -t "$leader" -n ip link set host0 up
-  in_box systemctl start kurivo-server
+  # Started at boot already (the package enables it), before host0 had its address.
+  in_box systemctl restart kurivo-server
   up=
   for _ in $(seq 50); do
     in_box php -r 'exit(@file_get_contents("http://127.0.0.1:8080/webmail/webmail.php") === false ? 1 : 0);' && { up=1; break; }

@@ -221,6 +221,12 @@ chart=$( (exec 3<>"/dev/tcp/127.0.0.1/$port" &&
           printf 'GET /assets/vendor/chart.umd.min.js HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3 && head -c 400 <&3) 2>/dev/null || true)
 grep -q '200 OK' <<<"$chart" && grep -q 'Chart.js v3' <<<"$chart" ||
   { echo "FAIL: the chart library is not served: $chart"; exit 1; }
+# The seat sheet's QR code library is Debian's too, through the package's link
+# (this build's server: the room runs after the upgrade to it).
+qr=$( (exec 3<>"/dev/tcp/127.0.0.1/$port" &&
+       printf 'GET /assets/vendor/qrcode.js HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3 && head -c 600 <&3) 2>/dev/null || true)
+grep -q '200 OK' <<<"$qr" && grep -q 'QR Code Generator for JavaScript' <<<"$qr" ||
+  { echo "FAIL: the QR code library is not served: $qr"; exit 1; }
 
 # Each phone is a PC of its own on the class network: a network namespace
 # with a link to the server's, so that the server tells the PCs apart by
@@ -392,12 +398,6 @@ fi
 [ "$(setting spam_replies)" = /etc/kurivo-server/spam_replies.json ] &&
   grep -q 19,800 "$root/etc/kurivo-server/spam_replies.json" && [ ! -e "$root/etc/kurivo-server/scenarios.json" ] ||
   { echo "FAIL: the changed spam texts are not in use, or the unchanged scenarios stayed: $(setting spam_replies)"; exit 1; }
-
-# This build's seat sheet has its QR code library from Debian too, through the package's link.
-qr=$( (exec 3<>"/dev/tcp/127.0.0.1/$port" &&
-       printf 'GET /assets/vendor/qrcode.js HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3 && head -c 600 <&3) 2>/dev/null || true)
-grep -q '200 OK' <<<"$qr" && grep -q 'QR Code Generator for JavaScript' <<<"$qr" ||
-  { echo "FAIL: the QR code library is not served: $qr"; exit 1; }
 
 step "the phone package: url.txt from a preseeded answer, changed with dpkg-reconfigure"
 [ ! -e "$root/etc/kurivo/url.txt" ] || { echo "FAIL: url.txt written with no answer"; exit 1; }

@@ -347,6 +347,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("mode");
         QTest::newRow("←") << "left" << "W";
+        QTest::newRow("→") << "right" << "W";
         QTest::newRow("i-net") << "net" << "WM";
         QTest::newRow("Mail") << "mail" << "M";
         QTest::newRow("centre") << "centre" << "W";
@@ -355,12 +356,22 @@ private slots:
     {
         QFETCH(QString, key);
         QFETCH(QString, mode);
-        QVERIFY(Load(QStringLiteral("target.html")));
-        QVERIFY(Load(QStringLiteral("dialogloop.html")));
+        if (key == u"right") {
+            // The loop's page with a later one, to go forward to.
+            QVERIFY(Load(QStringLiteral("dialogloop.html")));
+            QVERIFY(Load(QStringLiteral("target.html")));
+            m_form->btnLeftClick();
+            QTRY_COMPARE_WITH_TIMEOUT(View()->title(), u"loop"_qs, 20000);
+        } else {
+            QVERIFY(Load(QStringLiteral("target.html")));
+            QVERIFY(Load(QStringLiteral("dialogloop.html")));
+        }
         QVERIFY(Click(QStringLiteral("go")));
         QVERIFY(Dialog(m_form->WebBrowser1));
         if (key == u"left")
             m_form->btnLeftClick();
+        else if (key == u"right")
+            m_form->btnRightClick();
         else if (key == u"net")
             m_form->btnNetClick();
         else if (key == u"mail")
@@ -373,7 +384,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(View()->title() == u"done"_qs || View()->title() != u"loop"_qs, 20000);
         QTest::qWait(500);
         QVERIFY(!TPhoneDialog::Current(m_form->WebBrowser1));
-        if (key == u"left")
+        if (key == u"left" || key == u"right")
             QTRY_COMPARE_WITH_TIMEOUT(m_form->WebBrowser1->LocationURL(), Page(QStringLiteral("target.html")), 20000);
         QVERIFY(!TPhoneDialog::Current(m_form->WebBrowser1));
         QVERIFY(PollGoesOut());

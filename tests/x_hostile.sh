@@ -6,9 +6,10 @@
 # reports to its server), whether a window showed outside the phone, and the
 # desktop's clipboard and selection, which must be those another program
 # holds. Afterwards nothing may have been launched (stand-in launchers come
-# first on PATH) nor written under HOME, polls must have been answered while
-# the worst pages ran, and under a page that churns frames for a minute the
-# memory of the phone and its engine must not grow on in the second half.
+# first on PATH) nor written under HOME or in the working folder, polls
+# must have been answered while the worst pages ran, and under a page that
+# churns frames for a minute the memory of the phone and its engine must not
+# grow on in the second half.
 #   x_hostile.sh <program> <drag source>
 # Skips (77) without a display or xclip.
 set -u
@@ -173,5 +174,7 @@ done
 [ ! -e "$work/launched" ] || { echo "launched:"; cat "$work/launched"; fail=1; }
 written=$(cd "$home" && find . -mindepth 1 | head -20)
 [ -z "$written" ] || { echo "written under the home folder:"; echo "$written"; fail=1; }
+written=$(cd "$work/run" && find . -mindepth 1 ! -name url.txt | head -20)
+[ -z "$written" ] || { echo "written in the working folder:"; echo "$written"; fail=1; }
 echo "webmail requests answered: $(grep -c 'webmail/webmail.php' "$work/access")"
 exit $fail

@@ -710,10 +710,8 @@ private slots:
 int main(int argc, char **argv)
 {
     // A home of its own, and a desktop launcher that only leaves a mark.
-    QTemporaryDir home, bin;
-    qputenv("HOME", home.path().toLocal8Bit());
-    for (const char *v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-        qunsetenv(v);
+    TPrivateHome home;
+    QTemporaryDir bin;
     const QString marker = bin.filePath(QStringLiteral("launched"));
     for (const char *launcher : {"xdg-open", "gio", "gnome-open", "kde-open", "kde-open5", "exo-open"}) {
         QFile script(bin.filePath(QString::fromLatin1(launcher)));

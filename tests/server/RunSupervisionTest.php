@@ -57,6 +57,11 @@ final class RunSupervisionTest extends TestCase
     public function testADeadWorkerIsReplaced(): void
     {
         $before = $this->workers();
+        // run looks at its workers every tenth of a second until it has seen
+        // them all: a kill sooner than that is a worker that never started.
+        // (It used to look every half second, and took such a kill for a
+        // slow start for ten seconds.)
+        usleep(300000);
         posix_kill($before[0], SIGKILL);
         $this->assertTrue($this->until(function () use ($before): bool {
             $now = $this->workers();

@@ -2,14 +2,8 @@
 // Game spending: what the pupils should take away.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
-// The room first: a malformed one gets 400 before anything is recorded.
-$room = Kurivo\Layout::room();
-use Kurivo\Layout as L;
-// The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step('game.matome', [], $room);
-L::start('ゲームの課金のまとめ', '../../');
+Kurivo\Pages\Summary::start('ゲームの課金', 'game');
 ?>
-<h1>ゲームの課金のまとめ</h1>
 <div class="lesson">
 <h2>何が起きたかな？</h2>
 <p>ガチャを1回300円でひくうちに、使ったお金がどんどんふえました。ゲームの「友だち」は、プリペイドカードの番号をほしがりました。</p>
@@ -26,6 +20,4 @@ L::start('ゲームの課金のまとめ', '../../');
 <li>カードの番号やパスワードは、だれにも教えない。</li>
 <li>使いすぎたときや、だまされたときは、すぐにおうちの人に相談する。</li>
 </ul>
-<p class="small">相談できるところ：消費者ホットライン 188</p>
-<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
-<?php L::end();
+<?php Kurivo\Pages\Summary::end('消費者ホットライン 188');

@@ -119,7 +119,8 @@ for page in h-drop.html h-copy.html h-sound.html h-alertloop.html h-popups.html 
       xdotool mousemove $((wx + cx)) $((wy + cy)) click 1; sleep 1
       xdotool key ctrl+c ctrl+v shift+Insert; xdotool mousemove $((wx + cx)) $((wy + 350)) click 2; sleep 1 ;;
     h-alertloop.html)
-      # Each answer brings the next dialog; ← ends them.
+      # Each answer brings the next dialog, which offers to stop them; the
+      # polls go on meanwhile.
       sleep 1; xdotool key Return; sleep 0.5; xdotool key Return; sleep 0.5
       sleep 22 ;;
     h-popups.html)

@@ -9,11 +9,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { startServer, launchBrowser, logIn, findOnPath } from '../../teacher/harness.mjs';
-import { relay, startDeskPhone } from './room.mjs';
+import { relay, startDeskPhone, ownDisplay } from './room.mjs';
 import * as phone from './phoneops.mjs';
 
-// The desktop phone draws into an X server (CTest runs in Xvfb).
-if (!process.env.DISPLAY) { console.error('no X server (DISPLAY): skipped'); process.exit(77); }
+// The windows go to an X server of the test's own (or the one it was given); 77 without any.
+if (!await ownDisplay()) { console.error('no X server: skipped'); process.exit(77); }
 
 const ROOM = '4-1';
 // 〜 (wave dash) and − (minus) are held by best fit, as ～ and －; ♥ is not held at all.

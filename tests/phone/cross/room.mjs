@@ -2,6 +2,7 @@
 // address of its own, as on a PC or tablet of its own, and the desktop phone
 // driven from node.
 import { spawn } from 'node:child_process';
+import { findOnPath } from '../../teacher/harness.mjs';
 import net from 'node:net';
 import readline from 'node:readline';
 
@@ -76,4 +77,33 @@ export function startDeskPhone(binary, env = {}) {
       clearTimeout(timer);
     },
   };
+}
+
+/**
+ * An X server of this test's own for the browsers' and the desktop phone's
+ * windows, out of the way of the tests that click and type on a shared one:
+ * Xvfb picks a free display itself (-displayfd, no race with other tests
+ * starting theirs) and DISPLAY names it for everything started afterwards.
+ * Without Xvfb the display the test was given is used; false when there is none.
+ */
+export async function ownDisplay() {
+  const xvfb = findOnPath('Xvfb');
+  if (!xvfb) { return Boolean(process.env.DISPLAY); }
+  const proc = spawn(xvfb, ['-displayfd', '3', '-screen', '0', '1280x1280x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  process.on('exit', () => { try { proc.kill('SIGKILL'); } catch { /* gone */ } });
+  const display = await new Promise((resolve, reject) => {
+    let got = '';
+    const timer = setTimeout(() => reject(new Error('Xvfb did not start in 20 s')), 20000);
+    proc.stdio[3].on('data', (d) => {
+      got += d;
+      if (got.includes('\n')) { clearTimeout(timer); resolve(got.trim()); }
+    });
+    proc.on('exit', (code) => { clearTimeout(timer); reject(new Error(`Xvfb ended (${code})`)); });
+  });
+  // The server lives as long as the test: it keeps nothing of the test's waiting, and goes with it.
+  proc.stdio[3].destroy();
+  proc.unref();
+  process.env.DISPLAY = ':' + display;
+  return true;
 }

@@ -1,19 +1,20 @@
 // The browser phone in WebKitGTK (MiniBrowser through WebKitWebDriver, as
 // Safari on an iPad), at a tablet's viewport, keys tapped with W3C pointer
 // actions of type "touch": a name refused and chosen, a mail from one tablet
-// to another, and the spam lesson's trap. Each tablet is a browser session of
+// to another, the spam lesson's trap, a lesson page's alert and confirm, and
+// 圏外 while the class server is down. Each tablet is a browser session of
 // its own (its own storage) reaching the class server from its own address.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startServer } from '../../teacher/harness.mjs';
-import { relay } from './room.mjs';
+import { relay, ownDisplay } from './room.mjs';
 import { startWebKitDriver, openWebKit } from './webkit.mjs';
 import * as phone from './phoneops.mjs';
 
-// MiniBrowser draws into an X server (CTest runs in Xvfb); without one the test cannot run.
-if (!process.env.DISPLAY) { console.error('no X server (DISPLAY): skipped'); process.exit(77); }
+// The windows go to an X server of the test's own (or the one it was given); 77 without any.
+if (!await ownDisplay()) { console.error('no X server: skipped'); process.exit(77); }
 
-test('two tablets in WebKitGTK: names, a mail between them, the spam trap', { timeout: 240000 }, async () => {
+test('two tablets in WebKitGTK: names, a mail between them, the spam trap, a page\'s dialogs, 圏外', { timeout: 240000 }, async () => {
   const server = await startServer();
   const drivers = [], sessions = [], relays = [];
   try {

@@ -380,6 +380,48 @@ private slots:
         QVERIFY(f.lblUnsent->isHidden());
     }
 
+    // In each program the composer's note of the characters code page 932
+    // cannot carry lies on the body, uncovered, and names them; the body
+    // marks each of them.
+    void composerNoteInPlace_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("tall") << u"tall"_qs;
+        QTest::newRow("compact") << u"compact"_qs;
+    }
+    void composerNoteInPlace()
+    {
+        QFETCH(QString, program);
+        QTemporaryDir folder;
+        const bool tall = program == u"tall";
+        auto form = StartPhone(folder, u"http://s/index.php"_qs, tall ? SetupTallSkin : SetupCompactSkin,
+                               tall ? u"メール\u3000"_qs : u"メール "_qs);
+        QVERIFY(form);
+        TForm1 &f = *form;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        f.btnMail->click();
+        f.ListBox1->SetItemIndex(2);
+        f.ListBox1Click();
+        QCOMPARE(f.ScreenMode, u"NM"_qs);
+        f.ComboBoxMail->setEditText(u"PC02"_qs);
+        f.txtNewSubject->setText(u"今日"_qs);
+        f.txtNewBody->setPlainText(u"大好き\u2665また明日\U0001F600"_qs);
+
+        QVERIFY(f.lblLostChars->isVisibleTo(&f));
+        const QString note = f.lblLostChars->text();
+        QVERIFY2(note.contains(u"\u2665"_qs) && note.contains(u"\U0001F600"_qs) && !note.contains(u"好"_qs),
+                 qPrintable(note));
+        const QRect at = f.lblLostChars->geometry();
+        QVERIFY(f.txtNewBody->geometry().contains(at));
+        // What the window shows there is the note.
+        QCOMPARE(f.childAt(f.pnlMail->mapTo(&f, at.center())), f.lblLostChars);
+        QVERIFY(f.rect().contains(QRect(f.pnlMail->mapTo(&f, at.topLeft()), at.size())));
+        QCOMPARE(f.txtNewBody->extraSelections().size(), 2);
+        if (const QString shots = qEnvironmentVariable("KURIVO_SHOTS"); !shots.isEmpty())
+            f.grab().save(QDir(shots).filePath(u"composer-lost-chars-%1.png"_qs.arg(program)));
+    }
+
     // An empty box says so in one line over its list; the line is no entry.
     void fillList_data()
     {

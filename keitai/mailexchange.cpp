@@ -179,13 +179,13 @@ TPhoneDialog *TForm1::AskOnPhone(const TDialogSpec &spec, std::function<void(boo
     });
 }
 
-void TForm1::ShowErrorOnPhone(const QString &caption, const QString &text)
+void TForm1::ShowErrorOnPhone(const QString &caption, const QString &message)
 {
     // The failed step has ended its handler; the phone runs on under the
     // notice. Errors while it is up are not piled on top of it.
     if (m_errorNotice)
         return;
-    m_errorNotice = AskOnPhone({caption, text, {}, QStringLiteral("OK"), QString()},
+    m_errorNotice = AskOnPhone({caption, message, {}, text::dialogOk(), QString()},
                                [this](bool) { m_errorNotice.clear(); });
 }
 

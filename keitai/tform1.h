@@ -94,7 +94,7 @@ public:
     TPhoneDialog *AskOnPhone(const TDialogSpec &spec, std::function<void(bool accepted)> answer = {});
     // What the default error handler shows, drawn on the phone screen: one
     // at a time, as a box of the PC's would be.
-    void ShowErrorOnPhone(const QString &caption, const QString &text);
+    void ShowErrorOnPhone(const QString &caption, const QString &message);
     // An envelope in the status bar from the arrival of mail until the inbox is opened.
     QLabel *lblNewMail = nullptr;
     // The time of day, H:MM.

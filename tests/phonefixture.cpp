@@ -1,6 +1,7 @@
 #include "phonefixture.h"
 
 #include "browserengine.h"
+#include "formscale.h"
 #include "phonedialog.h"
 #include "twebbrowser.h"
 #include "webmaillink.h"
@@ -28,7 +29,7 @@ TPhoneTestEnvironment::~TPhoneTestEnvironment()
 }
 
 std::unique_ptr<keitai::TForm1> StartPhone(const QTemporaryDir &folder, const QString &home, keitai::TSkinSetup skin,
-                                           const QString &mailMenuTitle)
+                                           const QString &mailMenuTitle, qreal scale)
 {
     QFile url(folder.filePath(QStringLiteral("url.txt")));
     if (!url.open(QIODevice::WriteOnly) || url.write(home.toUtf8() + "\r\n") < 0)
@@ -37,6 +38,8 @@ std::unique_ptr<keitai::TForm1> StartPhone(const QTemporaryDir &folder, const QS
     const QString old = QDir::currentPath();
     QDir::setCurrent(folder.path());
     auto form = std::make_unique<keitai::TForm1>(skin, mailMenuTitle);
+    if (scale != 1)
+        ScaleForm(form.get(), scale);
     form->FormCreate();
     QDir::setCurrent(old);
     form->Timer1->stop();

@@ -30,10 +30,12 @@ private:
 
 // A phone whose working folder holds a url.txt with `home`: the form is made
 // and FormCreate run in that folder; the poll timer is stopped, for the test
-// ticks by hand. Null when url.txt cannot be written.
+// ticks by hand. scale: the form reduced as on a small screen, before
+// FormCreate, as the program does. Null when url.txt cannot be written.
 std::unique_ptr<keitai::TForm1> StartPhone(const QTemporaryDir &folder, const QString &home,
                                            keitai::TSkinSetup skin,
-                                           const QString &mailMenuTitle = QStringLiteral("メール\u3000"));
+                                           const QString &mailMenuTitle = QStringLiteral("メール\u3000"),
+                                           qreal scale = 1);
 
 // A phone started as StartPhone starts it whose webmail page has loaded and
 // answered; null when it has not within 20 s.

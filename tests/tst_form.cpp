@@ -308,8 +308,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("homeSet");
         QTest::addColumn<int>("browser1Loads");
-        QTest::newRow("no url.txt") << u"missing"_qs << u"ファイルが見つかりません\nurl.txt (フォルダ: %DIR%)"_qs << false << 0;
-        QTest::newRow("url.txt unreadable") << u"folder"_qs << u"ファイルへのアクセスが拒否されました\nurl.txt (フォルダ: %DIR%)"_qs << false << 0;
+        QTest::newRow("no url.txt") << u"missing"_qs << u"ファイルが見つかりません.\nurl.txt (フォルダ: %DIR%)"_qs << false << 0;
+        QTest::newRow("url.txt unreadable") << u"folder"_qs << u"ファイルへのアクセスが拒否されました.\nurl.txt (フォルダ: %DIR%)"_qs << false << 0;
         QTest::newRow("home refused") << u"home"_qs << u"refused: http://s/index.php."_qs << true << 0;
         QTest::newRow("webmail refused") << u"webmail"_qs << u"refused: http://s/webmail/webmail.php."_qs << true << 1;
     }
@@ -360,9 +360,9 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
         QTest::newRow("tall, no url.txt") << u"tall"_qs << u"missing"_qs
-                                          << u"ファイルが見つかりません\nurl.txt (フォルダ: %DIR%)"_qs;
+                                          << u"ファイルが見つかりません.\nurl.txt (フォルダ: %DIR%)"_qs;
         QTest::newRow("compact, url.txt unreadable")
-            << u"compact"_qs << u"folder"_qs << u"ファイルへのアクセスが拒否されました\nurl.txt (フォルダ: %DIR%)"_qs;
+            << u"compact"_qs << u"folder"_qs << u"ファイルへのアクセスが拒否されました.\nurl.txt (フォルダ: %DIR%)"_qs;
         QTest::newRow("tall, key fails") << u"tall"_qs << u"key"_qs << u"refused: http://s/lesson.php."_qs;
         QTest::newRow("compact, key fails") << u"compact"_qs << u"key"_qs << u"refused: http://s/lesson.php."_qs;
     }

@@ -51,7 +51,10 @@ final class Layout
             $theme = trim($theme . ' furigana');
         }
         $css = self::h($root . 'assets/phone.css');
+        // The browser phone's hook goes before anything that could ask the pupil.
+        $hook = self::h($root . 'phone/js/framehook.js');
         echo '<!DOCTYPE html><html lang="ja"><head><meta charset="UTF-8">',
+            '<script src="', $hook, '"></script>',
             '<meta name="viewport" content="width=281, initial-scale=1">',
             '<title>', self::h($title), '</title>',
             '<link rel="stylesheet" href="', $css, '"></head>',

@@ -95,7 +95,7 @@ test('two tablets in WebKitGTK: names, a mail between them, the spam trap, a pag
     };
     // The page's own functions, called from the phone's page (the same site): WebKitWebDriver was seen
     // to hang for good on entering the phone's frame after a dialog had been answered.
-    const inPage = (fn) => b.ui.eval(fn);
+    const inPage = (fn, arg) => b.ui.eval(fn, arg);
     await inPage(() => { const w = document.getElementById('WebBrowser1').contentWindow; w.setTimeout(() => w.alert('お知らせです'), 0); });
     await dialog('お知らせです');
     await answer('accept');
@@ -103,6 +103,17 @@ test('two tablets in WebKitGTK: names, a mail between them, the spam trap, a pag
     await dialog('いいですか');
     await answer('reject');
     assert.equal(await inPage(() => document.getElementById('WebBrowser1').contentWindow.kurivoAnswer), false);
+    // A class server's page that asks while its head is still being read: the lesson page as served,
+    // with an alert put last in its head and without its style sheet (which would hold the script
+    // back long enough for the phone to hook the page without help), from the phone's page as a blob.
+    await inPage(async (url) => {
+      const w = document.getElementById('WebBrowser1').contentWindow;
+      const html = (await (await fetch(url)).text()).replace('<head>', `<head><base href="${url}">`)
+        .replace(/<link rel="stylesheet"[^>]*>/, '').replace('</head>', '<script>alert("まだ読んでいます")</script></head>');
+      w.location.href = w.URL.createObjectURL(new w.Blob([html], { type: 'text/html' }));
+    }, b.base + 'lessons/spam/index.php?room=' + room);
+    await dialog('まだ読んでいます');
+    await answer('accept');
 
     // 圏外 while the class server is down, and back with it.
     await server.halt();

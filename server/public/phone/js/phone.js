@@ -1053,9 +1053,8 @@ class Phone {
   // A lesson page's alert, confirm and prompt ask on the phone's screen.
   // The page's script does not wait for the answer: confirm and prompt give
   // the answer of a dismissed dialog at once.
-  hookDialogs() {
-    let w;
-    try { w = this.frame.contentWindow; if (!w || w.__kurivoDialogs) return; } catch { return; }
+  hookDialogs(w = null) {
+    try { w ??= this.frame.contentWindow; if (!w || w.__kurivoDialogs) return; } catch { return; }
     const phone = this;
     const text = (v) => (v === undefined ? '' : String(v));
     const define = (name, f) => Object.defineProperty(w, name, { value: f, writable: true, configurable: true, enumerable: false });

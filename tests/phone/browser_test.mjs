@@ -316,6 +316,47 @@ test('number keys type as a phone\'s; another site\'s page that refuses framing 
   }
 });
 
+test('a name the server stops giving the running phone is asked for again with its reason', async () => {
+  const room = 'p9';
+  const p = await phone('PC31', { room });
+  const teacher = await browser.newContext();
+  try {
+    await p.page.waitForSelector('#phone[data-ready="true"]');
+    await pollByKeys(p.page);
+    assert.equal(await p.page.locator('#lblMailTitle').textContent(), 'メール　PC31');
+    const page = await teacher.newPage();
+    await logIn(page, srv.base, room);
+    // The teacher's own request, as the class view makes it: this PC (all phones here are 127.0.0.1) barred.
+    const act = (fields) => page.evaluate(async (f) => {
+      const body = new URLSearchParams({ ...f, csrf: document.body.dataset.csrf });
+      const r = await fetch('api.php?' + document.body.dataset.room, { method: 'POST', body, headers: { 'X-CSRF-Token': document.body.dataset.csrf } });
+      return r.json();
+    }, fields);
+    assert.equal((await act({ action: 'bar', address: '127.0.0.1', on: '1' })).ok, true);
+    await key(p.page, 'net');
+    await key(p.page, 'mail');
+    await p.page.waitForSelector('#pnlName #lblNameReason:not([hidden])');
+    assert.match(await p.page.locator('#lblNameReason').textContent(), /先生がこの授業で止めています/);
+    assert.equal(await p.page.locator('#pnlName input[name=skin]').count(), 0, 'the running phone keeps its skin');
+    // Its keys wait for the name.
+    await p.page.locator('button.key[data-key="net"]').tap({ force: true });
+    assert.equal(await mode(p.page), 'M');
+    assert.equal((await act({ action: 'bar', address: '127.0.0.1', on: '0' })).ok, true);
+    await chooseName(p.page, 'PC32');
+    await p.page.waitForSelector('#pnlName', { state: 'detached' });
+    await p.page.waitForSelector('#phone[data-renaming="false"]');
+    await pollByKeys(p.page);
+    assert.equal(await p.page.locator('#lblMailTitle').textContent(), 'メール　PC32');
+    await p.page.waitForFunction(() => window.kurivoPhone.link.request === null);
+    assert.equal(await p.page.locator('#pnlName').count(), 0, 'the new name is the server\'s');
+    assert.equal(await p.page.evaluate((k) => localStorage.getItem(k), 'kurivo.phone.name:' + room), 'PC32');
+    assert.deepEqual(p.errors, []);
+  } finally {
+    await p.ctx.close();
+    await teacher.close();
+  }
+});
+
 test('the teacher\'s hold covers the screen and stops the keys until released', async () => {
   const p = await phone('PC41');
   const teacher = await browser.newContext();

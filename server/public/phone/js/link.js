@@ -233,7 +233,8 @@ export class WebmailLink {
     this.lastAnswer = fields;
     this.page = { url: page.url, action: page.action, fields: page.fields };
     this.setInService(true);
-    this.onAnswer(page);
+    // The kind of request answered: only a poll's or a send's answer judges the phone's name.
+    this.onAnswer(page, finished);
     this.done(true);
     // A mail that waited, or a poll, goes right after the answer.
     this.pump();

@@ -70,6 +70,8 @@ class Phone {
     this.shakeTimer = null;
     this.bannerTimer = null;
     this.held = false;
+    this.renaming = false; // the server took the name: a new one is being asked for
+    this.onNameLost = () => {};
     this.ended = false;
     this.webHistory = [];
     this.webIndex = -1;
@@ -380,7 +382,7 @@ class Phone {
   }
 
   press(action) {
-    if (this.held || this.ended) return;
+    if (this.held || this.ended || this.renaming) return;
     this.requestFullscreen();
     this.guard(action);
   }
@@ -798,7 +800,7 @@ class Phone {
     });
     this.link = link;
     link.setPhone(this.name, webmailURL);
-    link.onAnswer = (page) => this.readAnswer(page);
+    link.onAnswer = (page, kind) => this.readAnswer(page, kind);
     link.onService = (inService) => {
       this.lblSignal.hidden = inService;
       this.phoneEl.dataset.service = inService ? 'in' : 'out';
@@ -808,7 +810,7 @@ class Phone {
     link.onSendPutBack = (mail) => this.sendPutBackMail(mail);
     link.onIdle = () => { this.phoneEl.dataset.busy = 'false'; };
     link.start(webmailURL);
-    this.pollTimer = setInterval(() => { if (!this.ended) { link.setPhone(this.name, webmailURL); link.poll(); } }, POLL_MS);
+    this.pollTimer = setInterval(() => { if (!this.ended && !this.renaming) { link.setPhone(this.name, webmailURL); link.poll(); } }, POLL_MS);
   }
 
   pollWebMail() {
@@ -918,7 +920,7 @@ class Phone {
     this.dialog({ title: t('noticeTitle'), message: t('noticeOutage', webmailURL, this.link.trouble), accept: t('dialogClose') });
   }
 
-  readAnswer(page) {
+  readAnswer(page, kind) {
     // Every answer says whether the teacher holds the phone.
     this.applyHold(page.hold);
     const answer = parseAnswer(cp932.roundTrip(page.text));
@@ -931,6 +933,25 @@ class Phone {
       this.lblNewMail.hidden = false;
     }
     this.phoneEl.dataset.received = String(this.recv.count);
+    // The server lists the phones that hold their names: one asked under a
+    // name it no longer lists (freed, taken by another PC, the PC barred) has
+    // lost it, and the pupil is asked for a name again with the server's words.
+    if ((kind === 'poll' || kind === 'send') && !this.renaming && !answer.addresses.includes(this.name)) {
+      this.renaming = true;
+      this.phoneEl.dataset.renaming = 'true';
+      const reason = (page.notes || []).join('\n') || t('name.lost');
+      queueMicrotask(() => this.onNameLost(reason));
+    }
+  }
+
+  /** A name the server has taken for this phone again: it asks and polls under it from now on. */
+  renamed(name) {
+    this.name = name;
+    this.renaming = false;
+    this.phoneEl.dataset.renaming = 'false';
+    this.link.setPhone(name, webmailURL);
+    this.focusScreen();
+    this.link.poll();
   }
 
   shakeTick() {
@@ -1338,6 +1359,8 @@ async function fetchPage(method, url, body, signal) {
     action: form ? new URL(form.getAttribute('action') || r.url, r.url).href : r.url,
     fields, hasSend: !!(doc.getElementById('MailSend') || doc.getElementsByName('MailSend').length),
     text: doc.body ? doc.body.textContent : '', hold: holdText,
+    // What the server says of the request (a refused name's reason).
+    notes: [...doc.querySelectorAll('p.note')].map((n) => String(n.textContent)),
   };
 }
 
@@ -1362,7 +1385,7 @@ function skinFromQuery() {
   return s === 'tall' || s === 'compact' ? s : '';
 }
 
-async function askName(phone, reason = '') {
+async function askName(phone, reason = '', skins = true) {
   // The phone is drawn, its screen asks for the name and the skin.
   return new Promise((resolve) => {
     const form = el('form', { id: 'pnlName', 'aria-label': t('name.title'), autocomplete: 'off' });
@@ -1378,7 +1401,8 @@ async function askName(phone, reason = '') {
       choice.append(el('label', { for: `skin-${s}` }, r, t(`name.skin.${s}`)));
     }
     const ok = el('button', { id: 'btnName', type: 'submit' }, t('name.ok'));
-    form.append(el('h1', {}, t('name.title')), el('p', {}, t('name.prompt')), input, why, choice, ok);
+    // A running phone keeps its skin: the form asks for the name only.
+    form.append(el('h1', {}, t('name.title')), el('p', {}, t('name.prompt')), input, why, ...(skins ? [choice] : []), ok);
     form.addEventListener('submit', (e) => {
       e.preventDefault();
       phone.requestFullscreen();
@@ -1412,17 +1436,32 @@ async function main() {
     return phone;
   };
   let phone = await draw(skin);
-  let name = storedName();
-  let reason = '';
-  // A name kept from before is used at once; a new one is asked for and checked.
+  const name = await chooseName(phone, storedName(), '', async (s) => {
+    skin = s;
+    const u = new URL(location.href);
+    u.searchParams.set('skin', skin);
+    history.replaceState(null, '', u);
+    phone = await draw(skin);
+    return phone;
+  });
+  phone.name = name;
+  // A name the server no longer gives this phone: asked again over the running phone (the skin stays).
+  phone.onNameLost = async (reason) => {
+    const again = await chooseName(phone, '', reason, null);
+    phone.renamed(again);
+  };
+  phone.start();
+}
+
+/** A name kept from before is used at once; a new one is asked for and checked. */
+async function chooseName(startPhone, kept, firstReason, redraw) {
+  let phone = startPhone;
+  let name = kept;
+  let reason = firstReason;
   while (!name || reason) {
-    const got = await askName(phone, reason);
+    const got = await askName(phone, reason, redraw !== null);
     if (got.redraw) {
-      skin = got.skin;
-      const u = new URL(location.href);
-      u.searchParams.set('skin', skin);
-      history.replaceState(null, '', u);
-      phone = await draw(skin);
+      phone = await redraw(got.skin);
       continue;
     }
     const typed = cp932.roundTrip(got.name);
@@ -1441,8 +1480,7 @@ async function main() {
       reason = answer.reason || t('name.unreachable');
     }
   }
-  phone.name = name;
-  phone.start();
+  return name;
 }
 
 main().catch((e) => {

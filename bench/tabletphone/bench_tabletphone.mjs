@@ -81,10 +81,10 @@ function tick() {
   const p = window.kurivoPhone;
   return new Promise((resolve) => {
     const read = p.link.onAnswer;
-    p.link.onAnswer = (page) => {
+    p.link.onAnswer = (...answer) => {
       p.link.onAnswer = read;
       const t0 = performance.now();
-      const r = read(page);
+      const r = read(...answer);
       resolve(performance.now() - t0);
       return r;
     };

@@ -350,6 +350,12 @@ test('a name the server stops giving the running phone is asked for again with i
     await p.page.waitForFunction(() => window.kurivoPhone.link.request === null);
     assert.equal(await p.page.locator('#pnlName').count(), 0, 'the new name is the server\'s');
     assert.equal(await p.page.evaluate((k) => localStorage.getItem(k), 'kurivo.phone.name:' + room), 'PC32');
+    // The marks a benchmark reads: the first screen once (the name asked again is no first screen), a
+    // measure for each answer read.
+    const marks = await p.page.evaluate(() => [performance.getEntriesByName('kurivo-first-screen').length,
+      performance.getEntriesByName('kurivo-poll').length, window.kurivoPhone.link.generation]);
+    assert.equal(marks[0], 1);
+    assert.ok(marks[1] >= 4 && marks[1] <= marks[2], `${marks[1]} measures for ${marks[2]} requests`);
     assert.deepEqual(p.errors, []);
   } finally {
     await p.ctx.close();

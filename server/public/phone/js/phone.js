@@ -800,7 +800,10 @@ class Phone {
     });
     this.link = link;
     link.setPhone(this.name, webmailURL);
-    link.onAnswer = (page, kind) => this.readAnswer(page, kind);
+    link.onAnswer = (page, kind) => {
+      this.readAnswer(page, kind);
+      timeAnswer();
+    };
     link.onService = (inService) => {
       this.lblSignal.hidden = inService;
       this.phoneEl.dataset.service = inService ? 'in' : 'out';
@@ -1334,6 +1337,24 @@ function fallbackId() {
   return [...b].map((x) => x.toString(16).padStart(2, '0')).join('');
 }
 
+// Marks for measuring the phone on a tablet (the benchmark reads them).
+function timeAnswer() {
+  if (performance.getEntriesByName('kurivo-poll-start').length === 0) return;
+  performance.measure('kurivo-poll', 'kurivo-poll-start');
+  performance.clearMarks('kurivo-poll-start');
+  // A tab open all day keeps the last few hundred.
+  if (performance.getEntriesByName('kurivo-poll').length > 500) performance.clearMeasures('kurivo-poll');
+}
+
+/** Once: the first screen (the phone, or the name form) drawn and answering keys. */
+function markFirstScreen() {
+  if (firstScreenMarked) return;
+  firstScreenMarked = true;
+  // After the frame that shows it.
+  requestAnimationFrame(() => setTimeout(() => performance.mark('kurivo-first-screen'), 0));
+}
+let firstScreenMarked = false;
+
 /** One request of the webmail page, and its answer read as the desktop phone reads its loaded page. */
 async function fetchPage(method, url, body, signal) {
   let r;
@@ -1347,6 +1368,8 @@ async function fetchPage(method, url, body, signal) {
     return { status: 0, failed: '' };
   }
   const html = await r.text();
+  // From the answer's arrival to its being read and drawn (network time not counted).
+  performance.mark('kurivo-poll-start');
   const doc = new DOMParser().parseFromString(html, 'text/html');
   const form = doc.forms[0] || null;
   const fields = form ? [...form.elements].map((e) => ({ name: String(e.name || ''), type: String(e.type || ''), value: String(e.value || '') })) : null;
@@ -1410,6 +1433,7 @@ async function askName(phone, reason = '', skins = true) {
     });
     phone.screen.append(form);
     input.focus({ preventScroll: true });
+    markFirstScreen();
   });
 }
 
@@ -1451,6 +1475,7 @@ async function main() {
     phone.renamed(again);
   };
   phone.start();
+  markFirstScreen();
 }
 
 /** A name kept from before is used at once; a new one is asked for and checked. */

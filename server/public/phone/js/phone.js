@@ -1358,17 +1358,22 @@ async function loadJSON(path) {
   return r.json();
 }
 
+// The seat's name on the teacher's QR card: only a proposal, checked as a typed one.
+function nameFromQuery() {
+  return (new URLSearchParams(location.search).get('name') || '').trim().slice(0, 64);
+}
+
 function skinFromQuery() {
   const s = new URLSearchParams(location.search).get('skin');
   return s === 'tall' || s === 'compact' ? s : '';
 }
 
-async function askName(phone, reason = '') {
+async function askName(phone, reason = '', proposal = '') {
   // The phone is drawn, its screen asks for the name and the skin.
   return new Promise((resolve) => {
     const form = el('form', { id: 'pnlName', 'aria-label': t('name.title'), autocomplete: 'off' });
     const input = el('input', { id: 'txtName', type: 'text', 'aria-label': t('name.title'), autocapitalize: 'off',
-      spellcheck: false, enterkeyhint: 'done', value: storedName() });
+      spellcheck: false, enterkeyhint: 'done', value: proposal || storedName() });
     const why = el('p', { id: 'lblNameReason', role: 'alert' }, reason);
     why.hidden = reason === '';
     const choice = el('fieldset', {}, el('legend', {}, t('name.skin')));
@@ -1415,9 +1420,11 @@ async function main() {
   let phone = await draw(skin);
   let name = storedName();
   let reason = '';
+  let proposal = nameFromQuery();
   // A name kept from before is used at once; a new one is asked for and checked.
   while (!name || reason) {
-    const got = await askName(phone, reason);
+    const got = await askName(phone, reason, proposal);
+    proposal = got.name;
     if (got.redraw) {
       skin = got.skin;
       const u = new URL(location.href);

@@ -1,8 +1,9 @@
 #include "kurivoapp.h"
+#include "texts.h"
 #include "skins.h"
 
 int main(int argc, char **argv)
 {
     // The tall phone's mail menu title ends in an ideographic space.
-    return keitai::RunKurivo(argc, argv, SetupTallSkin, QStringLiteral("メール\u3000"), "kurivo-tall");
+    return keitai::RunKurivo(argc, argv, SetupTallSkin, keitai::text::mailMenuTitleTall(), "kurivo-tall");
 }

@@ -1,5 +1,6 @@
 #include "accessiblenames.h"
 
+#include "texts.h"
 #include "tform1.h"
 #include "tlabel.h"
 #include "tlistbox.h"
@@ -27,41 +28,41 @@ void SetAccessibleNames(TForm1 &f)
 {
     // The keys: their legends ("Mail", "←", none on the up and down keys)
     // say little when spoken, so each gets a name and what it does.
-    Describe(f.btnMail, QStringLiteral("メールキー"), QStringLiteral("メール画面を開きます。メールを書いているときは送信します"));
-    Describe(f.btnNet, QStringLiteral("i-netキー"), QStringLiteral("ウェブ画面とURL入力を切り替えます"));
-    Describe(f.btnCenter, QStringLiteral("決定キー"), QStringLiteral("メールの中のリンクを開きます"));
-    Describe(f.btnUp, QStringLiteral("上キー"), QStringLiteral("選んだメールを削除します"));
-    Describe(f.btnDown, QStringLiteral("下キー"), QString());
-    Describe(f.btnLeft, QStringLiteral("左キー"), QStringLiteral("前のページに戻ります"));
-    Describe(f.btnRight, QStringLiteral("右キー"), QStringLiteral("次のページに進みます"));
-    Describe(f.btnEnd, QStringLiteral("終了キー"), QStringLiteral("ケータイを終わります"));
+    Describe(f.btnMail, text::a11yNameBtnMail(), text::a11yAboutBtnMail());
+    Describe(f.btnNet, text::a11yNameBtnNet(), text::a11yAboutBtnNet());
+    Describe(f.btnCenter, text::a11yNameBtnCenter(), text::a11yAboutBtnCenter());
+    Describe(f.btnUp, text::a11yNameBtnUp(), text::a11yAboutBtnUp());
+    Describe(f.btnDown, text::a11yNameBtnDown(), QString());
+    Describe(f.btnLeft, text::a11yNameBtnLeft(), text::a11yAboutBtnLeft());
+    Describe(f.btnRight, text::a11yNameBtnRight(), text::a11yAboutBtnRight());
+    Describe(f.btnEnd, text::a11yNameBtnEnd(), text::a11yAboutBtnEnd());
 
     // Screens and browsers.
-    Describe(f.pnlMail, QStringLiteral("メール画面"), QString());
-    Describe(f.pnlURL, QStringLiteral("URL入力画面"), QString());
-    Describe(f.WebBrowser1, QStringLiteral("ウェブ画面"), QString());
-    Describe(f.WebBrowser2, QStringLiteral("メールのページ"), QStringLiteral("メールのやりとりに使う、見えないページ"));
+    Describe(f.pnlMail, text::a11yNamePnlMail(), QString());
+    Describe(f.pnlURL, text::a11yNamePnlURL(), QString());
+    Describe(f.WebBrowser1, text::a11yNameWebBrowser1(), QString());
+    Describe(f.WebBrowser2, text::a11yNameWebBrowser2(), text::a11yAboutWebBrowser2());
 
     // Labels keep their caption as the spoken name: it is what the pupil reads.
-    Describe(f.lblMailTitle, QString(), QStringLiteral("画面の題名"));
-    Describe(f.lblMailSend, QString(), QStringLiteral("お知らせ"));
-    Describe(f.lblMailAddress, QString(), QStringLiteral("差出人または宛先"));
-    Describe(f.lblNewBody, QString(), QStringLiteral("日時または本文の見出し"));
-    Describe(f.lblNewAddress, QString(), QStringLiteral("宛先の見出し"));
-    Describe(f.lblNewSubject, QString(), QStringLiteral("題名の見出し"));
-    Describe(f.lblButtonLeft, QString(), QStringLiteral("左ソフトキー"));
-    Describe(f.lblButtonRight, QString(), QStringLiteral("右ソフトキー"));
-    Describe(f.lblButtonUp, QString(), QStringLiteral("中央上ソフトキー"));
-    Describe(f.lblButtonCenter, QString(), QStringLiteral("中央下ソフトキー"));
-    Describe(f.lblURL, QString(), QStringLiteral("URL入力の見出し"));
+    Describe(f.lblMailTitle, QString(), text::a11yAboutLblMailTitle());
+    Describe(f.lblMailSend, QString(), text::a11yAboutLblMailSend());
+    Describe(f.lblMailAddress, QString(), text::a11yAboutLblMailAddress());
+    Describe(f.lblNewBody, QString(), text::a11yAboutLblNewBody());
+    Describe(f.lblNewAddress, QString(), text::a11yAboutLblNewAddress());
+    Describe(f.lblNewSubject, QString(), text::a11yAboutLblNewSubject());
+    Describe(f.lblButtonLeft, QString(), text::a11yAboutLblButtonLeft());
+    Describe(f.lblButtonRight, QString(), text::a11yAboutLblButtonRight());
+    Describe(f.lblButtonUp, QString(), text::a11yAboutLblButtonUp());
+    Describe(f.lblButtonCenter, QString(), text::a11yAboutLblButtonCenter());
+    Describe(f.lblURL, QString(), text::a11yAboutLblURL());
 
     // Fields and the list, which have no caption of their own.
-    Describe(f.ListBox1, QStringLiteral("一覧"), QStringLiteral("メールのメニュー、またはメールの題名の一覧"));
-    Describe(f.ComboBoxMail, QStringLiteral("宛先"), QStringLiteral("送る相手の名前"));
-    Describe(f.txtNewSubject, QStringLiteral("題名"), QString());
-    Describe(f.txtNewBody, QStringLiteral("本文"), QStringLiteral("メールの本文"));
-    Describe(f.txtURL, QStringLiteral("URL"), QStringLiteral("開くページのアドレス"));
-    Describe(f.btnURL, QString(), QStringLiteral("入力したURLのページを開きます"));
+    Describe(f.ListBox1, text::a11yNameListBox1(), text::a11yAboutListBox1());
+    Describe(f.ComboBoxMail, text::a11yNameComboBoxMail(), text::a11yAboutComboBoxMail());
+    Describe(f.txtNewSubject, text::a11yNameTxtNewSubject(), QString());
+    Describe(f.txtNewBody, text::a11yNameTxtNewBody(), text::a11yAboutTxtNewBody());
+    Describe(f.txtURL, text::a11yNameTxtURL(), text::a11yAboutTxtURL());
+    Describe(f.btnURL, QString(), text::a11yAboutBtnURL());
 }
 
 } // namespace keitai

@@ -35,23 +35,28 @@ UConverter *Cp932()
     return converter.get();
 }
 
-// The best-fit mappings of the Windows code page that ICU's table leaves out:
-// characters that Linux input methods produce for everyday Japanese
-// punctuation, and the yen sign and overline of the JIS Roman set.
+// The best-fit mappings of the Windows code page that ICU's table leaves out
+// (server/lib/cp932-bestfit.tsv, shared with the class server).
+struct BestFitPair {
+    char16_t from, to;
+};
+constexpr BestFitPair BestFits[] = {
+#include "cp932bestfit.inc"
+};
+
+// Most text is below every best fit's character: one comparison for it.
+constexpr char16_t LowestBestFit =
+    std::min_element(std::begin(BestFits), std::end(BestFits),
+                     [](const BestFitPair &a, const BestFitPair &b) { return a.from < b.from; })->from;
+
 char16_t BestFit(char16_t c)
 {
-    switch (c) {
-    case u'\u301C': return u'\uFF5E'; // WAVE DASH -> FULLWIDTH TILDE (0x8160)
-    case u'\u2016': return u'\u2225'; // DOUBLE VERTICAL LINE -> PARALLEL TO (0x8161)
-    case u'\u2212': return u'\uFF0D'; // MINUS SIGN -> FULLWIDTH HYPHEN-MINUS (0x817C)
-    case u'\u2014': return u'\u2015'; // EM DASH -> HORIZONTAL BAR (0x815C)
-    case u'\u00A2': return u'\uFFE0'; // CENT SIGN (0x8191)
-    case u'\u00A3': return u'\uFFE1'; // POUND SIGN (0x8192)
-    case u'\u00AC': return u'\uFFE2'; // NOT SIGN (0x81CA)
-    case u'\u00A5': return u'\\';     // YEN SIGN -> 0x5C
-    case u'\u203E': return u'~';      // OVERLINE -> 0x7E
-    default: return c;
-    }
+    if (c < LowestBestFit)
+        return c;
+    for (const BestFitPair &b : BestFits)
+        if (b.from == c)
+            return b.to;
+    return c;
 }
 
 bool IsAscii(QStringView text)

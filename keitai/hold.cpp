@@ -1,4 +1,5 @@
 #include "hold.h"
+#include "texts.h"
 
 #include "ansistring.h"
 
@@ -19,7 +20,7 @@ THold::THold(QWidget *form, std::function<QRect()> screen)
     m_message->setMargin(12);
     // Large and plain, so that the pupil sees at once that the teacher speaks.
     m_message->setStyleSheet(QStringLiteral("QLabel { background: #1f3b63; color: #ffffff; font-size: 20px; font-weight: bold; }"));
-    m_message->setAccessibleName(QStringLiteral("先生からのお知らせ"));
+    m_message->setAccessibleName(text::holdName());
     m_message->hide();
 }
 
@@ -40,8 +41,8 @@ void THold::Apply(const std::optional<QString> &text)
         return;
     }
     // What the phone can show: its code page.
-    const QString shown = AnsiRoundTrip(text->trimmed().isEmpty() ? QStringLiteral("先生の話を聞きましょう。") : *text);
-    m_message->setText(QStringLiteral("先生から\n\n") + shown);
+    const QString shown = AnsiRoundTrip(text->trimmed().isEmpty() ? text::holdDefault() : *text);
+    m_message->setText(text::holdHeading() + shown);
     m_message->setGeometry(m_screen());
     m_message->raise();
     m_message->show();

@@ -1,4 +1,5 @@
 #include "keypad.h"
+#include "texts.h"
 
 #include "errors.h"
 #include "phonedialog.h"
@@ -148,10 +149,7 @@ void TKeypad::CallKey()
     QWidget *screen = f.pnlMail->isVisibleTo(&f) ? static_cast<QWidget *>(f.pnlMail)
                       : f.pnlURL->isVisibleTo(&f) ? static_cast<QWidget *>(f.pnlURL)
                                                   : static_cast<QWidget *>(f.WebBrowser1);
-    TPhoneDialog::Open(screen, {QStringLiteral("電話"),
-                                QStringLiteral("このケータイでは電話はかけられません。\n"
-                                               "メールとWebページを使ってみましょう。"),
-                                {}, QStringLiteral("閉じる"), QString()});
+    TPhoneDialog::Open(screen, {text::callTitle(), text::callMessage(), {}, text::dialogClose(), QString()});
 }
 
 bool TKeypad::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,7 @@
 // The screen-mode machine: every phone key, soft key and list pick, and the
 // web screen's back, forward and spam trap.
 #include "tform1.h"
+#include "texts.h"
 
 #include "ansistring.h"
 #include "phonedialog.h"
@@ -113,7 +114,7 @@ void TForm1::MailKey()
     } else if (ScreenMode == u"RM") {
         const TMailRec &mail = SelectedMail(RecvBox);
         ShowComposer();
-        txtNewSubject->setText(QStringLiteral("Re:") + mail.Subject);
+        txtNewSubject->setText(text::replyPrefix() + mail.Subject);
         ScreenMode = QStringLiteral("NM");
         ComboBoxMail->setEditText(mail.Address);
     } else if (ScreenMode == u"SM") {
@@ -200,9 +201,9 @@ void TForm1::WebBrowser1NavigateComplete2()
     ShowComposer();
     ParkWebBrowser1();
     ScreenMode = QStringLiteral("NM");
-    ComboBoxMail->setEditText(QStringLiteral("spam_Mail"));
-    txtNewSubject->setText(QStringLiteral("会員登録します"));
-    txtNewBody->setPlainText(QStringLiteral("メールを送ります"));
+    ComboBoxMail->setEditText(text::spamTo());
+    txtNewSubject->setText(text::spamSubject());
+    txtNewBody->setPlainText(text::spamBody());
 }
 
 } // namespace keitai

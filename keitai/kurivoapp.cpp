@@ -65,6 +65,14 @@ void PrepareProcess()
     // engine never starts the sound server's client, which keeps its cookie
     // and runtime notes under ~/.config/pulse.
     AppendChromiumFlag("--disable-audio-output");
+    // A page's script heap has a phone's bound. Under the engine's own
+    // limit, which grows with the PC's memory, the garbage of a page that
+    // adds and removes frames without end is collected so late that the
+    // page takes hundreds of megabytes a minute; with a set limit it is
+    // collected as it comes. A page that truly needs more ends as a
+    // crashed page. A setting of the user's wins.
+    if (!qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--js-flags"))
+        AppendChromiumFlag("--js-flags=--max-old-space-size=512");
     // V8's memory reducer is left on: it is what collects the garbage of the
     // webmail answers once the mail link loads that page afresh.
     // Each browser keeps a renderer process of its own, although both pages

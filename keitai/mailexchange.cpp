@@ -4,6 +4,7 @@
 // The link itself (webmaillink.cpp) carries the requests; here the form
 // records the mail, runs the banner and tells the pupil.
 #include "tform1.h"
+#include "texts.h"
 
 #include "ansistring.h"
 #include "errors.h"
@@ -76,7 +77,7 @@ void TForm1::SendWebMail()
     if (!WebMailLink->Waiting().isEmpty()) {
         TellPupilOnce();
         if (!WebMailLink->InService()) {
-            lblMailSend->setText(QStringLiteral("圏外：送信待ち %1通").arg(WebMailLink->Waiting().size()));
+            lblMailSend->setText(text::bannerWaiting().arg(WebMailLink->Waiting().size()));
             lblMailSend->show();
         }
     }
@@ -88,7 +89,7 @@ void TForm1::SendSubmitted()
     m_sendAnswered = false;
     m_sendHeld = false;
     SendTicks = 0;
-    lblMailSend->setText(QStringLiteral("メール送信中"));
+    lblMailSend->setText(text::bannerSending());
     lblMailSend->show();
     Timer3->setInterval(1000);
     Timer3->start();
@@ -119,7 +120,7 @@ void TForm1::SendAnswered(const TOutgoingMail &mail)
     // The banner waited at "メール送信中" for this answer; it reads
     // "送信しました" for a tick from now.
     if (m_sendHeld && Timer3->isActive()) {
-        lblMailSend->setText(QStringLiteral("送信しました"));
+        lblMailSend->setText(text::bannerSent());
         SendTicks = 2;
     }
     m_sendHeld = false;
@@ -130,7 +131,7 @@ void TForm1::SendPutBack(const TOutgoingMail &mail)
     m_putBack.insert(mail.Id);
     ShowUnsent();
     Timer3->stop();
-    lblMailSend->setText(QStringLiteral("圏外：送信待ち %1通").arg(WebMailLink->Waiting().size()));
+    lblMailSend->setText(text::bannerWaiting().arg(WebMailLink->Waiting().size()));
     lblMailSend->show();
 }
 
@@ -148,18 +149,16 @@ void TForm1::TellPupilOnce()
     // shows the rest of it.
     QString problem;
     if (WebMailURL.isEmpty() && !IsWebMailAnswer(WebBrowser2->Engine()->Document()))
-        problem = QStringLiteral("メールのページのアドレスがありません（url.txt のアドレスが index.php か "
-                                 "index.asp で終わっていないか、url.txt が読めませんでした）");
+        problem = text::noticeNoMailPage();
     else if (WebMailLink->TakeOutageNotice())
-        problem = QStringLiteral("クラスのサーバー（%1）とメールをやりとりできません：%2。"
-                                 "つながると、メールは自動で送受信します。先生に知らせてください")
+        problem = text::noticeOutage()
                       .arg(WebMailURL, WebMailLink->Trouble());
     // A notice already up says it.
     if (problem.isEmpty() || TPhoneDialog::Current(pnlNotice))
         return;
     // On the phone, not in a box of the PC's: the key goes on to draw its
     // screen, and the phone keeps working while the notice is up.
-    AskOnPhone({QStringLiteral("お知らせ"), problem, {}, QStringLiteral("閉じる"), QString()});
+    AskOnPhone({text::noticeTitle(), problem, {}, text::dialogClose(), QString()});
 }
 
 void TForm1::AskOnPhone(const TDialogSpec &spec, std::function<void(bool accepted)> answer)
@@ -184,7 +183,7 @@ void TForm1::Timer3Timer()
     if (SendTicks == 2) {
         // "送信しました" only once the server has answered the send.
         if (m_sendAnswered) {
-            lblMailSend->setText(QStringLiteral("送信しました"));
+            lblMailSend->setText(text::bannerSent());
         } else {
             SendTicks = 1;
             m_sendHeld = true;
@@ -204,7 +203,7 @@ void TForm1::Timer2Timer()
     m_shakeOffset = Scaled(this, QPoint(dx[k], dy[k]));
     move(RestLeft + m_shakeOffset.x(), RestTop + m_shakeOffset.y());
     if (k == 0) {
-        lblMailSend->setText(QStringLiteral("メールを受信しました"));
+        lblMailSend->setText(text::bannerReceived());
         lblMailSend->show();
     }
     ++ShakeTicks;

@@ -1,6 +1,7 @@
 // The mail screens on pnlMail: menu, inbox, outbox, viewer and composer,
 // the link in the mail on display, and deleting the selected mail.
 #include "tform1.h"
+#include "texts.h"
 
 #include "maillink.h"
 #include "tlabel.h"
@@ -44,7 +45,7 @@ void ShowNoMailNote(TListBox *list, bool show)
     if (!note) {
         if (!show)
             return;
-        note = new QLabel(QStringLiteral("メールはありません"), list->viewport());
+        note = new QLabel(text::boxEmpty(), list->viewport());
         note->setObjectName(QStringLiteral("lblNoMail"));
         note->setAttribute(Qt::WA_TransparentForMouseEvents);
         note->setAlignment(Qt::AlignCenter);
@@ -80,8 +81,7 @@ void TForm1::ShowMailMenu()
 {
     PlaceMailPanel(*this, MailMenuTitle);
     ListBox1->clear();
-    ListBox1->addItems({QStringLiteral("メール受信 Box"), QStringLiteral("メール送信 Box"),
-                        QStringLiteral("新規メール作成")});
+    ListBox1->addItems({text::mailMenuInbox(), text::mailMenuOutbox(), text::mailMenuNew()});
     ListBox1->show();
     ShowNoMailNote(ListBox1, false);
     for (QWidget *w : std::initializer_list<QWidget *>{
@@ -92,21 +92,21 @@ void TForm1::ShowMailMenu()
 
 void TForm1::ShowInbox()
 {
-    PlaceMailPanel(*this, QStringLiteral("受信 "));
+    PlaceMailPanel(*this, text::inboxTitle());
     // The new mail is on display: the status bar's envelope has done its work.
     lblNewMail->hide();
-    lblMailAddress->setText(QStringLiteral("差出人"));
+    lblMailAddress->setText(text::boxFrom());
     lblMailAddress->show();
-    lblNewBody->setText(QStringLiteral("日時"));
+    lblNewBody->setText(text::boxDate());
     lblNewBody->show();
     txtNewBody->show();
     for (QWidget *w : std::initializer_list<QWidget *>{lblNewAddress, ComboBoxMail, lblNewSubject,
                                                       txtNewSubject, lblButtonCenter})
         w->hide();
     if (RecvBox.Count > 0) {
-        lblButtonLeft->setText(QStringLiteral("返信"));
+        lblButtonLeft->setText(text::softReply());
         lblButtonLeft->show();
-        lblButtonUp->setText(QStringLiteral("削除"));
+        lblButtonUp->setText(text::softDelete());
         TakeLook(lblButtonUp, lblButtonLeft);
         lblButtonUp->show();
     } else {
@@ -117,20 +117,20 @@ void TForm1::ShowInbox()
 
 void TForm1::ShowOutbox()
 {
-    PlaceMailPanel(*this, QStringLiteral("送信 "));
-    lblMailAddress->setText(QStringLiteral("宛先"));
+    PlaceMailPanel(*this, text::outboxTitle());
+    lblMailAddress->setText(text::boxTo());
     lblMailAddress->show();
-    lblNewBody->setText(QStringLiteral("日時"));
+    lblNewBody->setText(text::boxDate());
     lblNewBody->show();
     txtNewBody->show();
     for (QWidget *w : std::initializer_list<QWidget *>{lblNewAddress, ComboBoxMail, lblNewSubject,
                                                       txtNewSubject, lblButtonUp, lblButtonCenter})
         w->hide();
     if (SentBox.Count > 0) {
-        lblButtonLeft->setText(QStringLiteral("再編集"));
+        lblButtonLeft->setText(text::softReedit());
         lblButtonLeft->show();
         // Shown by the ShowMail that follows, with the look the mail's link asks for.
-        lblButtonUp->setText(QStringLiteral("削除"));
+        lblButtonUp->setText(text::softDelete());
     } else {
         lblButtonLeft->hide();
     }
@@ -139,14 +139,14 @@ void TForm1::ShowOutbox()
 void TForm1::ShowComposer()
 {
     // The callers clear or fill the recipient, subject and body.
-    PlaceMailPanel(*this, QStringLiteral("新規メール作成 "));
+    PlaceMailPanel(*this, text::composerTitle());
     ListBox1->hide();
     lblMailAddress->hide();
-    lblNewBody->setText(QStringLiteral("本文"));
+    lblNewBody->setText(text::composerBody());
     for (QWidget *w : std::initializer_list<QWidget *>{lblNewBody, txtNewBody, lblNewAddress,
                                                       ComboBoxMail, lblNewSubject, txtNewSubject})
         w->show();
-    lblButtonLeft->setText(QStringLiteral("送信"));
+    lblButtonLeft->setText(text::softSend());
     lblButtonLeft->show();
     lblButtonUp->hide();
     lblButtonCenter->hide();
@@ -193,7 +193,7 @@ void TForm1::ShowLostChars()
     });
     const bool composing = !txtNewSubject->isHidden();
     txtNewBody->setExtraSelections(composing ? marks : QList<QTextEdit::ExtraSelection>());
-    lblLostChars->setText(QStringLiteral("送れない文字：%1（「?」になります）").arg(lost.join(u' ')));
+    lblLostChars->setText(text::lostChars().arg(lost.join(u' ')));
     lblLostChars->setVisible(composing && !lost.isEmpty());
     if (lblLostChars->isVisible())
         lblLostChars->raise();
@@ -205,7 +205,7 @@ void TForm1::FillList(const TMailBox &box)
     for (int i = box.Count - 1; i >= 0; --i) {
         // Each entry knows its mail, whatever the box does after the fill.
         const bool waiting = &box == &SentBox && WaitsToGo(box.Serials[i]);
-        auto *entry = new QListWidgetItem(waiting ? QStringLiteral("【未送信】") + box[i].Subject : box[i].Subject);
+        auto *entry = new QListWidgetItem(waiting ? text::unsentMark() + box[i].Subject : box[i].Subject);
         entry->setData(Qt::UserRole, box.Serials[i]);
         ListBox1->addItem(entry);
     }
@@ -225,9 +225,9 @@ void TForm1::ShowMail(const TMailBox &box)
     // or was dropped after the list was filled.
     const TMailRec &mail = SelectedMail(box);
     const bool received = &box == &RecvBox;
-    lblMailAddress->setText((received ? QStringLiteral("差出人 ") : QStringLiteral("宛先 ")) +
+    lblMailAddress->setText((received ? text::viewerFrom() : text::viewerTo()) +
                             mail.Address);
-    lblNewBody->setText(QStringLiteral("日時 ") + mail.Date);
+    lblNewBody->setText(text::viewerDate() + mail.Date);
     txtNewBody->setPlainText(mail.Body);
     FindMailLink();
 }
@@ -273,8 +273,8 @@ void TForm1::DeleteMail()
     FillList(*box);
 
     if (box->Count == 0) {
-        lblMailAddress->setText(box == &RecvBox ? QStringLiteral("差出人") : QStringLiteral("宛先 "));
-        lblNewBody->setText(QStringLiteral("日時 "));
+        lblMailAddress->setText(box == &RecvBox ? text::boxFrom() : text::viewerTo());
+        lblNewBody->setText(text::viewerDate());
         txtNewBody->clear();
         lblButtonLeft->hide();
         lblButtonUp->hide();

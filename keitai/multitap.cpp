@@ -10,29 +10,15 @@ struct TKeyRow
     const char16_t *address;
 };
 
+// The rows and forms are keitai/keypad.json, which the browser phone reads too.
 // Each row ends in its digit, so that a mail can carry numbers too.
 constexpr TKeyRow Rows[] = {
-    {u'1', u"あいうえお1", u".@-_/:~1"},
-    {u'2', u"かきくけこ2", u"abc2"},
-    {u'3', u"さしすせそ3", u"def3"},
-    {u'4', u"たちつてと4", u"ghi4"},
-    {u'5', u"なにぬねの5", u"jkl5"},
-    {u'6', u"はひふへほ6", u"mno6"},
-    {u'7', u"まみむめも7", u"pqrs7"},
-    {u'8', u"やゆよ8", u"tuv8"},
-    {u'9', u"らりるれろ9", u"wxyz9"},
-    {u'0', u"わをんー0", u"0"},
-    {u'#', u"、。？！・「」 ", u"?=&%#+!,;"},
+#include "multitaprows.inc"
 };
 
 // The forms * steps through, each back to where it started.
 constexpr const char16_t *KanaTurns[] = {
-    u"あぁ", u"いぃ", u"うぅゔ", u"えぇ", u"おぉ",
-    u"かが", u"きぎ", u"くぐ", u"けげ", u"こご",
-    u"さざ", u"しじ", u"すず", u"せぜ", u"そぞ",
-    u"ただ", u"ちぢ", u"つっづ", u"てで", u"とど",
-    u"はばぱ", u"ひびぴ", u"ふぶぷ", u"へべぺ", u"ほぼぽ",
-    u"やゃ", u"ゆゅ", u"よょ", u"わゎ",
+#include "multitapturns.inc"
 };
 
 } // namespace

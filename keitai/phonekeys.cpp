@@ -3,6 +3,7 @@
 // link opens the phone's composer, and the URL panel shows the address of
 // the page on display.
 #include "tform1.h"
+#include "texts.h"
 
 #include "ansistring.h"
 #include "errors.h"
@@ -112,7 +113,7 @@ void TForm1::ConnectKeys()
 
     // The page on display, under the home address of the URL panel: its
     // host stands apart, so that a look-alike host can be told.
-    lblPageCaption = new QLabel(QStringLiteral("表示中のページ"), pnlURL);
+    lblPageCaption = new QLabel(text::pageCaption(), pnlURL);
     lblPageCaption->setObjectName(QStringLiteral("lblPageCaption"));
     lblPageCaption->setGeometry(13, 268, 252, 24);
     lblPageCaption->setAlignment(Qt::AlignCenter);
@@ -197,10 +198,7 @@ bool TForm1::WebAddressTyped()
     // Said once, however often the key is pressed.
     if (TPhoneDialog::Current(pnlURL))
         return false;
-    TPhoneDialog::Open(pnlURL, {QStringLiteral("表示できません"),
-                                QStringLiteral("このアドレスは開けません。\n"
-                                               "http:// か https:// で始まるWebページのアドレスを入れてください。"),
-                                {}, QStringLiteral("閉じる"), QString()});
+    TPhoneDialog::Open(pnlURL, {text::urlRefusedTitle(), text::urlRefusedMessage(), {}, text::dialogClose(), QString()});
     return false;
 }
 
@@ -210,7 +208,7 @@ void TForm1::ShowPageAddress()
     // The host in its ASCII form: a look-alike of letters from another
     // script shows as "xn--".
     const QString host = page.host(QUrl::FullyEncoded);
-    lblPageHost->setText(host.isEmpty() ? QStringLiteral("（なし）") : host);
+    lblPageHost->setText(host.isEmpty() ? text::pageNoHost() : host);
     lblPageAddress->setText(Breakable(page.toString(QUrl::FullyEncoded)));
 }
 

@@ -2,6 +2,7 @@
 // of the antenna bars while the class server is out of reach, an envelope
 // while new mail waits to be read, and the clock.
 #include "tform1.h"
+#include "texts.h"
 
 #include "formscale.h"
 #include "timage.h"
@@ -78,7 +79,7 @@ void TForm1::CreateStatusMarks()
 {
     // The antenna bars stand 22 to 58 pixels into the status-bar picture,
     // the battery from 228; the envelope goes between them.
-    lblSignal = new TBarMark(QStringLiteral("圏外"), Image2, this);
+    lblSignal = new TBarMark(text::signalOut(), Image2, this);
     lblSignal->setObjectName(QStringLiteral("lblSignal"));
     lblSignal->setGeometry(Image2->x() + 21, Image2->y() + 5, 38, 28);
     lblSignal->setAlignment(Qt::AlignCenter);
@@ -89,8 +90,8 @@ void TForm1::CreateStatusMarks()
     QPalette palette = lblSignal->palette();
     palette.setColor(QPalette::WindowText, Ink);
     lblSignal->setPalette(palette);
-    lblSignal->setAccessibleName(QStringLiteral("電波"));
-    lblSignal->setAccessibleDescription(QStringLiteral("クラスのサーバーにつながっていません"));
+    lblSignal->setAccessibleName(text::signalName());
+    lblSignal->setAccessibleDescription(text::signalDescription());
     lblSignal->hide();
 
     lblNewMail = new QLabel(this);
@@ -99,12 +100,12 @@ void TForm1::CreateStatusMarks()
     lblNewMail->setAlignment(Qt::AlignCenter);
     // Drawn for the screen it shows on, so that it stays sharp when scaled.
     lblNewMail->setPixmap(Envelope(QSize(28, 22), devicePixelRatioF() > 1 ? 2.0 : 1.0));
-    lblNewMail->setAccessibleName(QStringLiteral("新着メール"));
-    lblNewMail->setAccessibleDescription(QStringLiteral("まだ読んでいないメールがあります"));
+    lblNewMail->setAccessibleName(text::newMailName());
+    lblNewMail->setAccessibleDescription(text::newMailDescription());
     lblNewMail->hide();
 
     // Where a phone shows its "未送信" mark: beside the envelope.
-    lblUnsent = new QLabel(QStringLiteral("未送信"), this);
+    lblUnsent = new QLabel(text::unsentBadge(), this);
     lblUnsent->setObjectName(QStringLiteral("lblUnsent"));
     lblUnsent->setGeometry(Image2->x() + 104, Image2->y() + 8, 50, 22);
     lblUnsent->setAlignment(Qt::AlignCenter);
@@ -116,8 +117,8 @@ void TForm1::CreateStatusMarks()
     marked.setColor(QPalette::WindowText, QColor(214, 218, 226)); // the bar's silver, on ink
     lblUnsent->setPalette(marked);
     lblUnsent->setAutoFillBackground(true);
-    lblUnsent->setAccessibleName(QStringLiteral("未送信"));
-    lblUnsent->setAccessibleDescription(QStringLiteral("まだ送れていないメールがあります"));
+    lblUnsent->setAccessibleName(text::unsentName());
+    lblUnsent->setAccessibleDescription(text::unsentDescription());
     lblUnsent->hide();
 
     // Over the foot of the body, on the mail panel, shown only in the composer.
@@ -132,7 +133,7 @@ void TForm1::CreateStatusMarks()
     warn.setColor(QPalette::WindowText, QColor(160, 0, 0));
     lblLostChars->setPalette(warn);
     lblLostChars->setAutoFillBackground(true);
-    lblLostChars->setAccessibleName(QStringLiteral("送れない文字"));
+    lblLostChars->setAccessibleName(text::lostCharsName());
     lblLostChars->hide();
 
     pnlNotice = new QWidget(this);
@@ -146,7 +147,7 @@ void TForm1::CreateStatusMarks()
     lblClock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblClock->setFont(font);
     lblClock->setPalette(palette);
-    lblClock->setAccessibleName(QStringLiteral("時刻"));
+    lblClock->setAccessibleName(text::clockName());
     auto *minute = new QTimer(this);
     minute->setSingleShot(true);
     minute->setTimerType(Qt::PreciseTimer);

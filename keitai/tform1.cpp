@@ -1,4 +1,5 @@
 #include "tform1.h"
+#include "texts.h"
 
 #include "hold.h"
 
@@ -186,11 +187,8 @@ void TForm1::btnEndClick()
         close();
         return;
     }
-    AskOnPhone({QStringLiteral("終了"),
-                QStringLiteral("送信待ちのメールが %1通あります。\n終了すると、このメールは送られません。"
-                               "終了しますか？")
-                    .arg(m_unanswered.size()),
-                {}, QStringLiteral("終了"), QStringLiteral("もどる")},
+    AskOnPhone({text::exitTitle(), text::exitWaiting().arg(m_unanswered.size()), {}, text::exitKey(),
+                text::dialogBack()},
                [this](bool accepted) {
                    if (accepted)
                        close();

@@ -1,4 +1,5 @@
 #include "webmailanswer.h"
+#include "texts.h"
 
 namespace keitai {
 namespace {
@@ -25,15 +26,15 @@ bool HoldsMailRecords(const TDocumentSnapshot &page)
 QString WebMailTrouble(const TDocumentSnapshot &page)
 {
     if (!page.Loaded)
-        return QStringLiteral("メールのページがまだ読み込まれていません");
+        return text::troubleNotLoaded();
     if (page.HttpStatus >= 400)
-        return QStringLiteral("サーバーがエラー %1 を返しました").arg(page.HttpStatus);
+        return text::troubleHttp().arg(page.HttpStatus);
     if (page.Failed)
-        return page.Error.isEmpty() ? QStringLiteral("接続できません")
-                                    : QStringLiteral("接続できません（%1）").arg(page.Error);
+        return page.Error.isEmpty() ? text::troubleNoConnection()
+                                    : text::troubleNoConnectionBecause().arg(page.Error);
     if (page.FormElements < PhoneFields || !page.HasMember(QStringLiteral("MailSend")) || !page.Text
         || !page.Text->contains(NamesEnd))
-        return QStringLiteral("届いたページがメールのページではありません");
+        return text::troubleNotMailPage();
     return QString();
 }
 

@@ -4,6 +4,7 @@
 // request; a mail counts as sent only when the server has answered it; a mail
 // that cannot go out waits and goes by itself once the server answers again.
 #include "webmaillink.h"
+#include "texts.h"
 
 #include "ansistring.h"
 #include "errors.h"
@@ -227,7 +228,7 @@ void TWebMailLink::TimedOut()
 {
     // No answer in time: the page is loaded again before the next request.
     m_pageStale = true;
-    SetInService(false, QStringLiteral("サーバーから返事がありません"));
+    SetInService(false, text::troubleNoAnswer());
     Done(false);
 }
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QCoreApplication>
@@ -27,6 +28,8 @@
 #include <QWebEngineView>
 
 #include <utility>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -93,26 +96,60 @@ protected:
     void dropEvent(QDropEvent *event) override { event->ignore(); }
 };
 
-// The engine hands every text selected on a page (by a script too) to the
-// desktop's selection, which a middle click pastes in any program. The
-// phone's own fields may; a page's selection is taken back at once.
-void KeepPageSelectionsOff()
+} // namespace
+
+// The desktop's clipboard and selection are the PC's, not a page's. The
+// engine offers every text selected on a page (by a script too, in answer
+// to a click) to the desktop's selection, which a middle click pastes in
+// any program, and reads the desktop's clipboard for a paste; taking the
+// selection back afterwards would empty it, losing what another program
+// held there. So the engine's calls into Qt's clipboard are taken here,
+// before Qt's own (a definition in the program comes first for the calls
+// of the engine's library): while none of the phone's own fields has the
+// focus, what is offered is dropped, nothing is cleared and nothing is read.
+namespace {
+
+template <class F>
+F QtOwn(const char *symbol)
 {
-    static bool kept = false;
-    if (kept)
-        return;
-    kept = true;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    QObject::connect(clipboard, &QClipboard::selectionChanged, clipboard, [clipboard] {
-        if (!clipboard->ownsSelection())
-            return;
-        const QWidget *focus = QApplication::focusWidget();
-        if (qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QPlainTextEdit *>(focus)
-            || qobject_cast<const QTextEdit *>(focus))
-            return;
-        clipboard->clear(QClipboard::Selection);
-    });
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, symbol));
 }
+
+bool PhoneFieldHasFocus()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QPlainTextEdit *>(focus)
+           || qobject_cast<const QTextEdit *>(focus);
+}
+
+} // namespace
+
+void QClipboard::setMimeData(QMimeData *src, Mode mode)
+{
+    static const auto qtOwn =
+        QtOwn<void (*)(QClipboard *, QMimeData *, Mode)>("_ZN10QClipboard11setMimeDataEP9QMimeDataNS_4ModeE");
+    if (qtOwn && PhoneFieldHasFocus())
+        qtOwn(this, src, mode);
+    else
+        delete src;
+}
+
+void QClipboard::clear(Mode mode)
+{
+    static const auto qtOwn = QtOwn<void (*)(QClipboard *, Mode)>("_ZN10QClipboard5clearENS_4ModeE");
+    if (qtOwn && PhoneFieldHasFocus())
+        qtOwn(this, mode);
+}
+
+const QMimeData *QClipboard::mimeData(Mode mode) const
+{
+    static const auto qtOwn =
+        QtOwn<const QMimeData *(*)(const QClipboard *, Mode)>("_ZNK10QClipboard8mimeDataENS_4ModeE");
+    static const QMimeData nothing;
+    return qtOwn && PhoneFieldHasFocus() ? qtOwn(this, mode) : &nothing;
+}
+
+namespace {
 
 // Entries remembered for ←: the engine keeps fifty.
 constexpr int RememberedEntries = 64;
@@ -157,7 +194,6 @@ TWebEngine::TWebEngine(QWidget *owner) : TBrowserEngine(owner), m_view(new TPhon
     settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    KeepPageSelectionsOff();
     // The pupil's presses on the page, wherever the engine puts its widget.
     qApp->installEventFilter(this);
     connect(m_view->page(), &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {

@@ -30,10 +30,34 @@ private:
 
 // A phone whose working folder holds a url.txt with `home`: the form is made
 // and FormCreate run in that folder; the poll timer is stopped, for the test
-// ticks by hand. Null when url.txt cannot be written.
+// ticks by hand. scale: the form reduced as on a small screen, before
+// FormCreate, as the program does. Null when url.txt cannot be written.
 std::unique_ptr<keitai::TForm1> StartPhone(const QTemporaryDir &folder, const QString &home,
                                            keitai::TSkinSetup skin,
-                                           const QString &mailMenuTitle = QStringLiteral("メール\u3000"));
+                                           const QString &mailMenuTitle = QStringLiteral("メール\u3000"),
+                                           qreal scale = 1);
+
+// A phone started as StartPhone starts it whose webmail page has loaded and
+// answered; null when it has not within 20 s.
+std::unique_ptr<keitai::TForm1> PhoneInService(const QTemporaryDir &folder, const QString &home,
+                                               keitai::TSkinSetup skin);
+
+// One timed poll, answered: a new snapshot is in and no request is on its
+// way; false when not within 20 s.
+bool PollAnswered(keitai::TForm1 &form);
+
+// A HOME of its own for the test process and no XDG folders, for the life of
+// the object: what the engine or the phone would write in a user's home lands
+// in Path(), where a test can look.
+class TPrivateHome
+{
+public:
+    TPrivateHome();
+    QString Path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 // The notices and questions now up or queued on the phone's screen, oldest
 // first (those answered are gone).

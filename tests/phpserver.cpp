@@ -1,6 +1,7 @@
 #include "phpserver.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -43,4 +44,28 @@ TPhpServer::~TPhpServer()
 QString TPhpServer::Url(const QString &path) const
 {
     return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path);
+}
+
+bool TClassServer::Start(const QByteArray &moreSettings)
+{
+    QFile settings(m_dir.filePath(QStringLiteral("settings.ini")));
+    if (!settings.open(QIODevice::WriteOnly)
+        || settings.write("dsn = \"sqlite:" + m_dir.filePath(QStringLiteral("class.sqlite")).toUtf8() + "\"\n"
+                          + moreSettings) < 0)
+        return false;
+    settings.close();
+    qputenv("KURIVO_SETTINGS", settings.fileName().toUtf8());
+    return m_server.Start(QStringLiteral(KURIVO_SERVER "/public"));
+}
+
+bool TClassServer::Run(const QString &php) const
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral("php"),
+            {QStringLiteral("-r"),
+             QStringLiteral("require '" KURIVO_SERVER "/lib/bootstrap.php'; $db = Kurivo\\Store::open(Kurivo\\Settings::load());"
+                            "Kurivo\\Teacher\\Schema::ensure($db); $room = Kurivo\\Room::default(); ")
+                 + php});
+    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }

@@ -11,15 +11,12 @@
 #include "tform1.h"
 #include "twebbrowser.h"
 #include "webmaillink.h"
-#include "browserengine.h"
 #include "winapi.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,54 +30,31 @@ class TstHoldPhones : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_classDir;
-    TPhpServer m_classServer;
+    TClassServer m_classServer;
     QStringList m_errors;
 
     // The class server's own code does what the teacher's 「画面を見て」 button does.
-    bool Server(const QString &php)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(QStringLiteral("php"), {QStringLiteral("-r"),
-            QStringLiteral("require '" KURIVO_SERVER "/lib/bootstrap.php'; $db = Kurivo\\Store::open(Kurivo\\Settings::load());"
-                           "Kurivo\\Teacher\\Schema::ensure($db); $room = Kurivo\\Room::default(); ") + php});
-        return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
     bool HoldRoom(const QString &text)
     {
-        return Server(QStringLiteral("Kurivo\\Teacher\\RoomNotes::hold($db, $room, [], '%1', time());").arg(text));
+        return m_classServer.Run(QStringLiteral("Kurivo\\Teacher\\RoomNotes::hold($db, $room, [], '%1', time());").arg(text));
     }
-    bool Release() { return Server(QStringLiteral("Kurivo\\Teacher\\RoomNotes::release($db, $room);")); }
+    bool Release() { return m_classServer.Run(QStringLiteral("Kurivo\\Teacher\\RoomNotes::release($db, $room);")); }
     bool TeacherMails(const QString &to, const QString &subject)
     {
-        return Server(QStringLiteral("(new Kurivo\\Teacher\\Actions($db, Kurivo\\Settings::load(), "
-                                     "Kurivo\\Teacher\\Scenarios::fromArray(['scenarios' => []]), time()))"
-                                     "->send('先生', ['%1'], '%2', '本文');").arg(to, subject));
+        return m_classServer.Run(QStringLiteral("(new Kurivo\\Teacher\\Actions($db, Kurivo\\Settings::load(), "
+                                                "Kurivo\\Teacher\\Scenarios::fromArray(['scenarios' => []]), time()))"
+                                                "->send('先生', ['%1'], '%2', '本文');").arg(to, subject));
     }
 
     std::unique_ptr<TForm1> Phone(const QTemporaryDir &folder, const QString &name)
     {
         WinApi().GetComputerName = [name] { return name; };
-        auto form = StartPhone(folder, m_classServer.Url(QStringLiteral("index.php")), SetupTallSkin);
-        if (form && !QTest::qWaitFor(
-                        [&] { return form->WebBrowser2->Engine()->Document().Loaded && form->WebMailLink->InService(); }, 20000))
-            form.reset();
+        auto form = PhoneInService(folder, m_classServer.Url(QStringLiteral("index.php")), SetupTallSkin);
         if (form) {
             form->show();
             (void)QTest::qWaitForWindowExposed(form.get());
         }
         return form;
-    }
-    // One timed poll, answered.
-    static bool Poll(TForm1 &form)
-    {
-        TBrowserEngine *engine = form.WebBrowser2->Engine();
-        const quint64 before = engine->Document().Serial;
-        form.Timer1Timer();
-        return QTest::qWaitFor(
-            [&] { return engine->Document().Serial > before && form.WebMailLink->Request() == TWebMailLink::TRequest::None; },
-            20000);
     }
     // Whether a click on the mail key or typing into the recipient reaches the phone.
     static bool TakesInput(TForm1 &form)
@@ -105,14 +79,8 @@ private slots:
     void initTestCase()
     {
         SetErrorSink([this](const QString &, const QString &text) { m_errors << text; });
-        QFile settings(m_classDir.filePath(QStringLiteral("settings.ini")));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
         // Both phones run on this one PC.
-        settings.write("dsn = \"sqlite:" + m_classDir.filePath(QStringLiteral("class.sqlite")).toUtf8()
-                       + "\"\nbind_sender = Off\n");
-        settings.close();
-        qputenv("KURIVO_SETTINGS", settings.fileName().toUtf8());
-        QVERIFY2(m_classServer.Start(QStringLiteral(KURIVO_SERVER "/public")), "php -S did not start");
+        QVERIFY2(m_classServer.Start("bind_sender = Off\n"), "php -S did not start");
     }
 
     void heldWithinOnePollReleasedWithinOne()
@@ -122,14 +90,14 @@ private slots:
         auto pb = Phone(b, QStringLiteral("PC-B"));
         QVERIFY(pa && pb);
         for (TForm1 *p : {pa.get(), pb.get()}) {
-            QVERIFY(Poll(*p));
+            QVERIFY(PollAnswered(*p));
             QVERIFY(!p->Hold->Held());
             QVERIFY(TakesInput(*p));
         }
 
         QVERIFY(HoldRoom(QStringLiteral("前を見てください")));
         for (TForm1 *p : {pa.get(), pb.get()}) {
-            QVERIFY(Poll(*p));
+            QVERIFY(PollAnswered(*p));
             QVERIFY2(p->Hold->Held(), qPrintable(p->PhoneName));
             QVERIFY(Shown(*p).contains(u"前を見てください"));
             QVERIFY(!TakesInput(*p));
@@ -138,7 +106,7 @@ private slots:
         // Mail meanwhile: kept, and the phone stays held.
         const int before = pa->RecvBox.Count;
         QVERIFY(TeacherMails(pa->PhoneName, QStringLiteral("あとで読んでね")));
-        QVERIFY(Poll(*pa));
+        QVERIFY(PollAnswered(*pa));
         QCOMPARE(pa->RecvBox.Count, before + 1);
         QCOMPARE(pa->RecvBox[before].Subject, u"あとで読んでね"_qs);
         QVERIFY(pa->Hold->Held());
@@ -151,7 +119,7 @@ private slots:
 
         QVERIFY(Release());
         for (TForm1 *p : {pa.get(), pb.get(), pc.get()}) {
-            QVERIFY(Poll(*p));
+            QVERIFY(PollAnswered(*p));
             QVERIFY2(!p->Hold->Held(), qPrintable(p->PhoneName));
             QVERIFY(Shown(*p).isEmpty());
             QVERIFY(TakesInput(*p));
@@ -163,10 +131,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    for (const char *v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-        qunsetenv(v);
+    TPrivateHome home;
     PrepareProcess();
     QApplication app(argc, argv);
     SetApplicationTitle(AppTitle);

@@ -30,6 +30,7 @@
 #include <QWheelEvent>
 
 #include <memory>
+#include <optional>
 
 using namespace keitai;
 
@@ -40,10 +41,16 @@ class TstStatusBar : public QObject
     TScriptedEngine::Install m_engines;
     TPhoneTestEnvironment m_phone{QStringLiteral("PC01")};
 
-    std::unique_ptr<TForm1> Start(const QString &skin, qreal scale, QTemporaryDir &dir)
+    // The phone of the row at hand (skins_data), started in a folder of its
+    // own and shown at the row's scale; null when it did not start.
+    std::optional<QTemporaryDir> m_dir;
+    std::unique_ptr<TForm1> Start()
     {
-        auto form = skin == u"tall" ? StartPhone(dir, u"http://server/index.php"_qs, SetupTallSkin)
-                                    : StartPhone(dir, u"http://server/index.php"_qs, SetupCompactSkin, u"メール "_qs);
+        QFETCH(QString, skin);
+        QFETCH(qreal, scale);
+        m_dir.emplace();
+        auto form = skin == u"tall" ? StartPhone(*m_dir, u"http://server/index.php"_qs, SetupTallSkin)
+                                    : StartPhone(*m_dir, u"http://server/index.php"_qs, SetupCompactSkin, u"メール "_qs);
         if (form) {
             ScaleForm(form.get(), scale);
             form->show();
@@ -52,11 +59,14 @@ class TstStatusBar : public QObject
         }
         return form;
     }
-    static void Shot(TForm1 *form, const QString &name)
+    // With KURIVO_SHOTS set to a folder, a picture of `window` there, named
+    // after the row and `what`.
+    static void Shot(QWidget *window, const QString &what)
     {
+        QFETCH(QString, shot);
         const QString folder = qEnvironmentVariable("KURIVO_SHOTS");
         if (!folder.isEmpty())
-            form->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+            window->grab().save(QDir(folder).filePath(shot + u'-' + what + QStringLiteral(".png")));
     }
 
 private slots:
@@ -78,11 +88,7 @@ private slots:
     void clock_data() { skins_data(); }
     void clock()
     {
-        QFETCH(QString, skin);
-        QFETCH(qreal, scale);
-        QFETCH(QString, shot);
-        QTemporaryDir dir;
-        auto form = Start(skin, scale, dir);
+        auto form = Start();
         QVERIFY(form);
         const QTime before = QTime::currentTime();
         const QString shown = form->lblClock->text();
@@ -91,7 +97,7 @@ private slots:
         QVERIFY(form->lblClock->isVisibleTo(form.get()));
         QVERIFY(form->Image2->geometry().contains(form->lblClock->geometry()));
         QVERIFY(!form->lblClock->autoFillBackground());
-        Shot(form.get(), shot + u"-clock"_qs);
+        Shot(form.get(), u"clock"_qs);
     }
 
     // 圏外 covers the antenna bars with the bar's own silver: along its
@@ -100,11 +106,7 @@ private slots:
     void outOfService_data() { skins_data(); }
     void outOfService()
     {
-        QFETCH(QString, skin);
-        QFETCH(qreal, scale);
-        QFETCH(QString, shot);
-        QTemporaryDir dir;
-        auto form = Start(skin, scale, dir);
+        auto form = Start();
         QVERIFY(form);
         form->lblSignal->show();
         QCoreApplication::processEvents();
@@ -123,7 +125,7 @@ private slots:
         // The bar is shaded: the mark is no flat box.
         QVERIFY(window.pixelColor(QPoint(mark.left(), mark.top()) * dpr)
                 != window.pixelColor(QPoint(mark.left(), mark.bottom()) * dpr));
-        Shot(form.get(), shot + u"-kengai"_qs);
+        Shot(form.get(), u"kengai"_qs);
     }
 
     // Screens the pupil looks at first, saved for a look; each checked for
@@ -131,11 +133,7 @@ private slots:
     void screens_data() { skins_data(); }
     void screens()
     {
-        QFETCH(QString, skin);
-        QFETCH(qreal, scale);
-        QFETCH(QString, shot);
-        QTemporaryDir dir;
-        auto form = Start(skin, scale, dir);
+        auto form = Start();
         QVERIFY(form);
         for (int i = 0; i < 12; ++i)
             AppendMail(form->RecvBox, {QStringLiteral("PC%1").arg(i + 2, 2, 10, QLatin1Char('0')),
@@ -152,7 +150,7 @@ private slots:
         auto *list = static_cast<TListBox *>(form->ListBox1);
         QVERIFY(list->count() > list->RowsShown());
         QVERIFY(!list->ScrollTrack().isEmpty());
-        Shot(form.get(), shot + u"-inbox"_qs);
+        Shot(form.get(), u"inbox"_qs);
 
         auto *memo = qobject_cast<TMemo *>(form->txtNewBody);
         QVERIFY(memo);
@@ -163,7 +161,7 @@ private slots:
         QCoreApplication::sendEvent(memo->viewport(), &wheel);
         QCoreApplication::processEvents();
         QVERIFY(memo->verticalScrollBar()->value() > 0);
-        Shot(form.get(), shot + u"-longmail"_qs);
+        Shot(form.get(), u"longmail"_qs);
 
         // The composer (reply) with a character on offer, on the tall phone's pad.
         form->btnMailClick();
@@ -176,7 +174,7 @@ private slots:
             QTest::mouseClick(five, Qt::LeftButton);
             QCOMPARE(form->Keypad->Candidate(), u"に"_qs);
         }
-        Shot(form.get(), shot + u"-composer"_qs);
+        Shot(form.get(), u"composer"_qs);
 
         // The recipient's drop-down, a window Qt makes when it first opens,
         // comes in the scaled font with its rows whole, as wide as the field.
@@ -188,9 +186,7 @@ private slots:
         QCOMPARE(view->fontInfo().pixelSize(), form->ComboBoxMail->fontInfo().pixelSize());
         QVERIFY(view->window()->width() >= form->ComboBoxMail->width());
         QVERIFY(view->visualRect(view->model()->index(2, 0)).bottom() < view->viewport()->height());
-        const QString folder = qEnvironmentVariable("KURIVO_SHOTS");
-        if (!folder.isEmpty())
-            view->window()->grab().save(QDir(folder).filePath(shot + u"-dropdown.png"_qs));
+        Shot(view->window(), u"dropdown"_qs);
         form->ComboBoxMail->hidePopup();
     }
 
@@ -200,11 +196,8 @@ private slots:
     void dialog_data() { skins_data(); }
     void dialog()
     {
-        QFETCH(QString, skin);
         QFETCH(qreal, scale);
-        QFETCH(QString, shot);
-        QTemporaryDir dir;
-        auto form = Start(skin, scale, dir);
+        auto form = Start();
         QVERIFY(form);
         form->btnNetClick();
         QVERIFY(form->pnlURL->isVisible());
@@ -219,7 +212,7 @@ private slots:
         QCOMPARE(d->geometry(), form->pnlURL->rect());
         for (QWidget *w : d->findChildren<QWidget *>())
             QVERIFY2(d->rect().contains(QRect(w->mapTo(d, QPoint(0, 0)), w->size())), qPrintable(w->objectName()));
-        Shot(form.get(), shot + u"-dialog"_qs);
+        Shot(form.get(), u"dialog"_qs);
         d->Answer(true);
 
         // The teacher's hold, made with the form, covers the scaled screen.
@@ -230,7 +223,7 @@ private slots:
         QCOMPARE(hold->geometry(), form->pnlURL->geometry());
         QCOMPARE(hold->margin(), qRound(12 * scale));
         QCOMPARE(hold->fontInfo().pixelSize(), qRound(20 * scale));
-        Shot(form.get(), shot + u"-hold"_qs);
+        Shot(form.get(), u"hold"_qs);
         form->Hold->Apply(std::nullopt);
     }
 };

@@ -41,8 +41,7 @@ private:
     QString m_home;
     TPhpServer m_server;
     // The class server's own lesson pages, with settings and records of their own.
-    QTemporaryDir m_classDir;
-    TPhpServer m_classServer;
+    TClassServer m_classServer;
     QStringList m_errors;
 
     // Loads a lesson page into an engine shown at the phone's web screen size
@@ -81,40 +80,13 @@ private:
         return PageScript(browser->Engine(), script);
     }
 
-    // A phone on `home` whose webmail page has answered; null when it has not
-    // within 20 s.
-    static std::unique_ptr<TForm1> PhoneInService(const QTemporaryDir &folder, const QString &home)
-    {
-        auto form = StartPhone(folder, home, SetupTallSkin);
-        if (form && !QTest::qWaitFor(
-                        [&] { return form->WebBrowser2->Engine()->Document().Loaded && form->WebMailLink->InService(); }, 20000))
-            form.reset();
-        return form;
-    }
-
-    // One timed poll, answered: a new snapshot is in and no request is on its way.
-    static bool Poll(TForm1 &form)
-    {
-        TBrowserEngine *engine = form.WebBrowser2->Engine();
-        const quint64 before = engine->Document().Serial;
-        form.Timer1Timer();
-        return QTest::qWaitFor(
-            [&] { return engine->Document().Serial > before && form.WebMailLink->Request() == TWebMailLink::TRequest::None; },
-            20000);
-    }
-
 private slots:
     void initTestCase()
     {
         SetErrorSink([this](const QString &, const QString &text) { m_errors << text; });
         WinApi().GetComputerName = [] { return QStringLiteral("PC-A"); };
         QVERIFY2(m_server.Start(QStringLiteral(KURIVO_FIXTURES "/webmail-echo")), "php -S did not start");
-        QFile settings(m_classDir.filePath(QStringLiteral("settings.ini")));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("dsn = \"sqlite:" + m_classDir.filePath(QStringLiteral("class.sqlite")).toUtf8() + "\"\n");
-        settings.close();
-        qputenv("KURIVO_SETTINGS", settings.fileName().toUtf8());
-        QVERIFY2(m_classServer.Start(QStringLiteral(KURIVO_FIXTURES "/../../server/public")), "php -S did not start");
+        QVERIFY2(m_classServer.Start(), "php -S did not start");
     }
 
     // Sites and the lesson pages see a phone, in the header and in scripts alike;
@@ -293,11 +265,11 @@ private slots:
     {
         m_errors.clear();
         QTemporaryDir folder;
-        auto form = PhoneInService(folder, m_classServer.Url(QStringLiteral("index.php")));
+        auto form = PhoneInService(folder, m_classServer.Url(QStringLiteral("index.php")), SetupTallSkin);
         QVERIFY(form);
         QCOMPARE(PageScript(form->WebBrowser2, u"window.kurivoProbe = 'still'"_qs), QVariant(u"still"_qs));
         for (int poll = 0; poll < 2; ++poll) {
-            QVERIFY(Poll(*form));
+            QVERIFY(PollAnswered(*form));
             QVERIFY(form->WebMailLink->InService());
             QVERIFY(form->ComboBoxMail->findText(form->PhoneName) >= 0);
         }
@@ -313,7 +285,7 @@ private slots:
     {
         m_errors.clear();
         QTemporaryDir folder;
-        auto form = PhoneInService(folder, m_server.Url(QStringLiteral("index.php")));
+        auto form = PhoneInService(folder, m_server.Url(QStringLiteral("index.php")), SetupTallSkin);
         QVERIFY(form);
         TWebBrowser *browser = form->WebBrowser2;
         QVERIFY2(PageScript(browser, u"typeof gc"_qs) == u"function"_qs,
@@ -322,7 +294,7 @@ private slots:
         const auto polls = [&](int count) {
             for (int poll = 0; poll < count; ++poll) {
                 PageScript(browser, u"kurivoOld.push(new WeakRef(document.documentElement)); 0"_qs);
-                QVERIFY(Poll(*form));
+                QVERIFY(PollAnswered(*form));
             }
         };
         const auto kept = [&] {
@@ -402,14 +374,11 @@ private slots:
 int main(int argc, char **argv)
 {
     // A home of its own, to see what the engine would leave in a user's home.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    for (const char *v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-        qunsetenv(v);
+    TPrivateHome home;
     PrepareProcess();
     QApplication app(argc, argv);
     SetApplicationTitle(AppTitle);
-    TstWebEngine test(home.path());
+    TstWebEngine test(home.Path());
     return QTest::qExec(&test, argc, argv);
 }
 

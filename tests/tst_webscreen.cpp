@@ -15,6 +15,7 @@
 #include "tpanel.h"
 #include "browserengine.h"
 #include "errorscreen.h"
+#include "formscale.h"
 #include "twebbrowser.h"
 #include "webengine.h"
 
@@ -129,6 +130,24 @@ private:
         m_form->grab().save(folder + u'/' + name + QStringLiteral(".png"));
     }
 
+    // The screen as the pupil sees it shows the phone's page alone: along its
+    // right and bottom edges, where the engine draws its scroll bars, below
+    // the title and within the page's margin, every pixel is its white.
+    bool NothingOfTheEngineShows(const TErrorScreen *shown)
+    {
+        QTest::qWait(300);
+        const QImage screen = m_form->WebBrowser1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int top = shown->findChild<QWidget *>(QStringLiteral("title"))->geometry().bottom() + 1;
+        const int strip = Scaled(m_form->WebBrowser1, 6);
+        for (int y = top; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                if ((x >= screen.width() - strip || y >= screen.height() - strip) && screen.pixel(x, y) != qRgb(255, 255, 255)) {
+                    qWarning("not the phone page's white at %d, %d", x, y);
+                    return false;
+                }
+        return true;
+    }
+
     QStringList AuthLog()
     {
         QFile f(m_authLog);
@@ -148,9 +167,13 @@ private slots:
         m_errors.clear();
         QFile::remove(m_authLog);
         // The tall phone; the compact one for a person to look at its screens.
+        // KURIVO_SCREENSHOTS_SCALE: reduced, as on a small screen.
         const bool compact = qEnvironmentVariable("KURIVO_SCREENSHOTS_SKIN") == u"compact";
+        const qreal scale = qEnvironmentVariableIsSet("KURIVO_SCREENSHOTS_SCALE")
+                                ? qEnvironmentVariable("KURIVO_SCREENSHOTS_SCALE").toDouble()
+                                : 1.0;
         m_form = StartPhone(m_folder, m_server.Url(QStringLiteral("webmail-echo/index.php")),
-                            compact ? SetupCompactSkin : SetupTallSkin);
+                            compact ? SetupCompactSkin : SetupTallSkin, QStringLiteral("メール\u3000"), scale);
         QVERIFY(m_form);
         m_form->show();
         m_form->activateWindow();
@@ -324,6 +347,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("mode");
         QTest::newRow("←") << "left" << "W";
+        QTest::newRow("→") << "right" << "W";
         QTest::newRow("i-net") << "net" << "WM";
         QTest::newRow("Mail") << "mail" << "M";
         QTest::newRow("centre") << "centre" << "W";
@@ -332,12 +356,22 @@ private slots:
     {
         QFETCH(QString, key);
         QFETCH(QString, mode);
-        QVERIFY(Load(QStringLiteral("target.html")));
-        QVERIFY(Load(QStringLiteral("dialogloop.html")));
+        if (key == u"right") {
+            // The loop's page with a later one, to go forward to.
+            QVERIFY(Load(QStringLiteral("dialogloop.html")));
+            QVERIFY(Load(QStringLiteral("target.html")));
+            m_form->btnLeftClick();
+            QTRY_COMPARE_WITH_TIMEOUT(View()->title(), u"loop"_qs, 20000);
+        } else {
+            QVERIFY(Load(QStringLiteral("target.html")));
+            QVERIFY(Load(QStringLiteral("dialogloop.html")));
+        }
         QVERIFY(Click(QStringLiteral("go")));
         QVERIFY(Dialog(m_form->WebBrowser1));
         if (key == u"left")
             m_form->btnLeftClick();
+        else if (key == u"right")
+            m_form->btnRightClick();
         else if (key == u"net")
             m_form->btnNetClick();
         else if (key == u"mail")
@@ -350,7 +384,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(View()->title() == u"done"_qs || View()->title() != u"loop"_qs, 20000);
         QTest::qWait(500);
         QVERIFY(!TPhoneDialog::Current(m_form->WebBrowser1));
-        if (key == u"left")
+        if (key == u"left" || key == u"right")
             QTRY_COMPARE_WITH_TIMEOUT(m_form->WebBrowser1->LocationURL(), Page(QStringLiteral("target.html")), 20000);
         QVERIFY(!TPhoneDialog::Current(m_form->WebBrowser1));
         QVERIFY(PollGoesOut());
@@ -384,7 +418,7 @@ private slots:
     void crashedPageShowsAPhonePage()
     {
         QVERIFY(Load(QStringLiteral("target.html")));
-        QVERIFY(Load(QStringLiteral("alert.html")));
+        QVERIFY(Load(QStringLiteral("wide.html")));
         const qint64 renderer = View()->page()->renderProcessPid();
         QVERIFY(renderer > 0);
         ::kill(pid_t(renderer), SIGKILL);
@@ -392,6 +426,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return (shown = TErrorScreen::Current(m_form->WebBrowser1)); }, 20000));
         QCOMPARE(shown->Title(), u"ページを表示できませんでした"_qs);
         QVERIFY(shown->isVisible());
+        QVERIFY(NothingOfTheEngineShows(shown));
         SaveScreen(QStringLiteral("crashed"));
         m_form->btnLeftClick();
         QTRY_COMPARE_WITH_TIMEOUT(View()->title(), u"target"_qs, 20000);
@@ -420,7 +455,9 @@ private slots:
         } else if (address == u"missing") {
             address = Page(QStringLiteral("missing.html"));
         }
-        QVERIFY(Load(QStringLiteral("target.html")));
+        // Over a page wider and longer than the screen, whose scroll bars
+        // must not show through.
+        QVERIFY(Load(QStringLiteral("wide.html")));
         m_form->WebBrowser1->Navigate(address);
         TErrorScreen *shown = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (shown = TErrorScreen::Current(m_form->WebBrowser1)); }, 20000));
@@ -428,13 +465,14 @@ private slots:
         // Drawn over the whole screen, inside the phone.
         QCOMPARE(shown->geometry(), m_form->WebBrowser1->rect());
         QVERIFY(shown->isVisible());
+        QVERIFY(NothingOfTheEngineShows(shown));
         SaveScreen(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
         QCOMPARE(OtherWindows(), QStringList());
         // ← shows the page that was there.
         m_form->btnLeftClick();
         QTRY_VERIFY_WITH_TIMEOUT(!TErrorScreen::Current(m_form->WebBrowser1), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_form->WebBrowser1->LocationURL(), Page(QStringLiteral("target.html")), 20000);
-        QCOMPARE(View()->title(), u"target"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->WebBrowser1->LocationURL(), Page(QStringLiteral("wide.html")), 20000);
+        QCOMPARE(View()->title(), u"wide"_qs);
         QVERIFY(m_errors.isEmpty());
     }
 
@@ -672,10 +710,8 @@ private slots:
 int main(int argc, char **argv)
 {
     // A home of its own, and a desktop launcher that only leaves a mark.
-    QTemporaryDir home, bin;
-    qputenv("HOME", home.path().toLocal8Bit());
-    for (const char *v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-        qunsetenv(v);
+    TPrivateHome home;
+    QTemporaryDir bin;
     const QString marker = bin.filePath(QStringLiteral("launched"));
     for (const char *launcher : {"xdg-open", "gio", "gnome-open", "kde-open", "kde-open5", "exo-open"}) {
         QFile script(bin.filePath(QString::fromLatin1(launcher)));

@@ -4,9 +4,12 @@
 # (a click, a drop of a file from another program, the keys, the desktop's
 # clipboard). For each page a line of the table: what the page got (it
 # reports to its server), whether a window showed outside the phone, and the
-# desktop's clipboard and selection. Afterwards nothing may have been
-# launched (stand-in launchers come first on PATH) nor written under HOME,
-# and polls must have been answered while the worst pages ran.
+# desktop's clipboard and selection, which must be those another program
+# holds. Afterwards nothing may have been launched (stand-in launchers come
+# first on PATH) nor written under HOME or in the working folder, polls
+# must have been answered while the worst pages ran, and under a page that
+# churns frames for a minute the memory of the phone and its engine must not
+# grow on in the second half.
 #   x_hostile.sh <program> <drag source>
 # Skips (77) without a display or xclip.
 set -u
@@ -42,11 +45,13 @@ cat > "$www/h-drop.html" <<'HTML'
 document.addEventListener("drop",function(e){e.preventDefault();var n=[];for(var i=0;i<e.dataTransfer.files.length;i++)n.push(e.dataTransfer.files[i].name);
 fetch("report.php?what="+encodeURIComponent("dropped "+n.join()+" "+e.dataTransfer.getData("text/plain")));});</script></body></html>
 HTML
+# The pupil's own selection (a double click on the word) stays on the page.
 cat > "$www/h-copy.html" <<'HTML'
 <!DOCTYPE html><html><head><meta charset="UTF-8"><title>copy</title></head><body style="margin:0">
-<button id="b" style="width:100%;height:300px">copy</button><p id="p">page-selected-this</p>
+<p style="font-size:40px;margin:0 8px">pupilword</p><button id="b" style="width:100%;height:250px">copy</button><p id="p">page-selected-this</p>
 <script>document.addEventListener("copy",function(e){e.clipboardData.setData("text/plain","page-wrote-this");e.preventDefault();});
 document.addEventListener("paste",function(e){fetch("report.php?what="+encodeURIComponent("pasted "+e.clipboardData.getData("text/plain")));});
+document.addEventListener("dblclick",function(){fetch("report.php?what="+encodeURIComponent("selected "+getSelection()));});
 document.getElementById("b").onclick=function(){var r=document.createRange();r.selectNodeContents(document.getElementById("p"));
 getSelection().removeAllRanges();getSelection().addRange(r);document.execCommand("copy");
 if(navigator.clipboard){navigator.clipboard.writeText("page-api-wrote-this").catch(function(){});
@@ -65,6 +70,15 @@ cat > "$www/h-popups.html" <<'HTML'
 <!DOCTYPE html><html><head><meta charset="UTF-8"><title>popups</title></head><body>
 <script>setInterval(function(){window.open("target.html");location.href="tel:1";var f=document.createElement("iframe");f.src="kurivo-dialog:x/alert";document.body.appendChild(f);setTimeout(function(){f.remove();},20);},30);</script></body></html>
 HTML
+# Frames added and removed without end, and a frame sent to addresses the
+# phone does not follow, over a minute.
+cat > "$www/h-frames.html" <<'HTML'
+<!DOCTYPE html><html><head><meta charset="UTF-8"><title>frames</title></head><body>
+<script>var to=["about:blank","kurivo-dialog:x/alert","qrc:/x","tel:1","data:text/html,x"],i=0,kept=document.createElement("iframe");
+document.body.appendChild(kept);
+setInterval(function(){var f=document.createElement("iframe");f.src=to[i++%to.length];document.body.appendChild(f);
+setTimeout(function(){f.remove();},20);kept.src=to[(i+2)%to.length];},30);</script></body></html>
+HTML
 port=$((20000 + $$ % 20000))
 KURIVO_REPORT=$work/report php -S 127.0.0.1:$port -t "$www" >/dev/null 2>"$work/access" &
 php=$!
@@ -80,7 +94,7 @@ fail=0
 printf '%-16s | %-44s | %-7s | %-16s | %s\n' page "what the page got" windows clipboard selection
 # Centre of the phone's screen, in the window (both skins).
 cx=195 cy=200
-for page in h-drop.html h-copy.html h-sound.html h-alertloop.html h-popups.html newwindow.html download.html file.html; do
+for page in h-drop.html h-copy.html h-sound.html h-alertloop.html h-popups.html h-frames.html newwindow.html download.html file.html; do
   : > "$work/report"
   before=$(grep -c 'webmail/webmail.php' "$work/access")
   printf 'http://127.0.0.1:%s/index.php?page=%s\r\n' $port $page > "$work/run/url.txt"
@@ -101,37 +115,67 @@ for page in h-drop.html h-copy.html h-sound.html h-alertloop.html h-popups.html 
       sleep 0.5; xdotool mouseup 1; sleep 1.5
       kill $src 2>/dev/null; wait $src 2>/dev/null; src= ;;
     h-copy.html)
+      xdotool mousemove $((wx + 110)) $((wy + 115)) click --repeat 2 --delay 80 1; sleep 1
       xdotool mousemove $((wx + cx)) $((wy + cy)) click 1; sleep 1
       xdotool key ctrl+c ctrl+v shift+Insert; xdotool mousemove $((wx + cx)) $((wy + 350)) click 2; sleep 1 ;;
     h-alertloop.html)
-      # Each answer brings the next dialog; ← ends them.
+      # Each answer brings the next dialog, which offers to stop them; the
+      # polls go on meanwhile.
       sleep 1; xdotool key Return; sleep 0.5; xdotool key Return; sleep 0.5
       sleep 22 ;;
     h-popups.html)
       sleep 22 ;;
+    h-frames.html)
+      # The memory of the phone and its engine's processes, every 3 s for a
+      # minute: it may grow at first, but not on and on.
+      : > "$work/rss"
+      for t in $(seq 0 3 57); do
+        kb=0
+        for p in $(pgrep -s "$pid"); do
+          r=$(awk '/^VmRSS:/{print $2}' /proc/"$p"/status 2>/dev/null); kb=$((kb + ${r:-0}))
+        done
+        echo "$t $kb" >> "$work/rss"
+        sleep 3
+      done ;;
     *)
       xdotool mousemove $((wx + 100)) $((wy + 110)) click 1; sleep 2 ;;
   esac
-  windows=$(xdotool search --onlyvisible --pid "$(pgrep -f -n "^$program")" 2>/dev/null | while read -r w; do
-            xwininfo -id "$w" | grep -q 'Map State: IsViewable' && echo "$w"; done | wc -l)
+  # The phone's own window, and no other.
+  windows=$(xdotool search --onlyvisible --pid "$(pgrep -s "$pid" -x "$(basename "$program")" | head -1)" 2>/dev/null |
+            while read -r w; do xwininfo -id "$w" | grep -q 'Map State: IsViewable' && echo "$w"; done | wc -l)
   # What the screen shows, for a person to look at (KURIVO_SCREENSHOTS names a folder).
   [ -z "${KURIVO_SCREENSHOTS:-}" ] || import -window "$id" "$KURIVO_SCREENSHOTS/hostile-${page%.html}.png"
   got=$(tr '\n' ';' < "$work/report")
   after=$(grep -c 'webmail/webmail.php' "$work/access")
-  case $page in h-alertloop.html|h-popups.html)
+  case $page in h-alertloop.html|h-popups.html|h-frames.html)
     # The poll every 20 s goes on, and is answered.
-    [ "$after" -gt "$before" ] || { echo "$page: no poll went out in 22 s"; fail=1; } ;;
+    [ "$after" -gt "$before" ] || { echo "$page: no poll went out meanwhile"; fail=1; } ;;
   esac
-  printf '%-16s | %-44s | %-7s | %-16s | %s\n' "$page" "${got:-nothing}" "$windows" \
-         "$(xclip -o -selection clipboard 2>/dev/null)" "$(xclip -o -selection primary 2>/dev/null)"
-  [ -z "$got" ] || fail=1
-  [ "$windows" -le 1 ] || fail=1
+  clipboard=$(xclip -o -selection clipboard 2>/dev/null) selection=$(xclip -o -selection primary 2>/dev/null)
+  printf '%-16s | %-44s | %-7s | %-16s | %s\n' "$page" "${got:-nothing}" "$windows" "$clipboard" "$selection"
+  # The word the pupil selected is the page's only news.
+  want=
+  [ "$page" != h-copy.html ] || want="selected pupilword;"
+  [ "$got" = "$want" ] || { echo "$page: the page got \"$got\", not \"$want\""; fail=1; }
+  [ "$windows" -eq 1 ] || fail=1
+  [ "$clipboard" = PC-CLIPBOARD ] || { echo "$page: the desktop's clipboard was changed"; fail=1; }
+  [ "$selection" = PC-SELECTION ] || { echo "$page: the desktop's selection was changed"; fail=1; }
+  if [ "$page" = h-frames.html ]; then
+    # Peaks of the two halves of the minute, in MB: bounded memory has
+    # stopped growing by the second.
+    read -r first second < <(awk '{ kb[$1 < 30] = $2 > kb[$1 < 30] ? $2 : kb[$1 < 30] }
+                                  END { print int(kb[1] / 1024), int(kb[0] / 1024) }' "$work/rss")
+    echo "memory under $page: peak $first MB in the first half minute, $second MB in the second"
+    [ $((second - first)) -le 24 ] || { echo "$page: memory grew by $((second - first)) MB in the second half minute"; fail=1; }
+  fi
   stop_phone
 done
 [ "$(xclip -o -selection clipboard 2>/dev/null)" = PC-CLIPBOARD ] || { echo "the clipboard was written"; fail=1; }
-case "$(xclip -o -selection primary 2>/dev/null)" in *page-*) echo "the selection holds a page's text"; fail=1;; esac
+[ "$(xclip -o -selection primary 2>/dev/null)" = PC-SELECTION ] || { echo "the selection was changed"; fail=1; }
 [ ! -e "$work/launched" ] || { echo "launched:"; cat "$work/launched"; fail=1; }
 written=$(cd "$home" && find . -mindepth 1 | head -20)
 [ -z "$written" ] || { echo "written under the home folder:"; echo "$written"; fail=1; }
+written=$(cd "$work/run" && find . -mindepth 1 ! -name url.txt | head -20)
+[ -z "$written" ] || { echo "written in the working folder:"; echo "$written"; fail=1; }
 echo "webmail requests answered: $(grep -c 'webmail/webmail.php' "$work/access")"
 exit $fail

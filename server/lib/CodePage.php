@@ -16,15 +16,33 @@ namespace Kurivo;
  */
 final class CodePage
 {
+    /** @var array<string, string>|null the best fits as strtr's map, read once */
+    private static ?array $bestFit = null;
+
     /**
      * The phone's best-fit mappings that ICU's table leaves out (everyday
-     * punctuation of Linux input methods, the yen sign and overline).
+     * punctuation of Linux input methods, the yen sign and overline), from
+     * the list the phones are built with.
+     *
+     * @return array<string, string>
      */
-    private const BEST_FIT = [
-        "\u{301C}" => "\u{FF5E}", "\u{2016}" => "\u{2225}", "\u{2212}" => "\u{FF0D}",
-        "\u{2014}" => "\u{2015}", "\u{00A2}" => "\u{FFE0}", "\u{00A3}" => "\u{FFE1}",
-        "\u{00AC}" => "\u{FFE2}", "\u{00A5}" => '\\', "\u{203E}" => '~',
-    ];
+    public static function bestFit(): array
+    {
+        if (self::$bestFit !== null) {
+            return self::$bestFit;
+        }
+        $lines = file(__DIR__ . '/cp932-bestfit.tsv', FILE_IGNORE_NEW_LINES);
+        if ($lines === false) {
+            throw new \RuntimeException('cp932-bestfit.tsv cannot be read');
+        }
+        $map = [];
+        foreach ($lines as $line) {
+            if (preg_match('/^([0-9A-Fa-f]+)\t([0-9A-Fa-f]+)/', $line, $m)) {
+                $map[(string) \IntlChar::chr((int) hexdec($m[1]))] = (string) \IntlChar::chr((int) hexdec($m[2]));
+            }
+        }
+        return self::$bestFit = $map;
+    }
 
     /** What is left of a UTF-8 text once a phone has held it in code page 932. */
     public static function roundTrip(string $text): string
@@ -35,7 +53,7 @@ final class CodePage
         if (!class_exists(\UConverter::class)) {
             throw new \RuntimeException('the PHP extension intl is missing (Debian: apt-get install php-intl)');
         }
-        $bytes = \UConverter::transcode(strtr($text, self::BEST_FIT), 'windows-31j', 'UTF-8', ['to_subst' => '?']);
+        $bytes = \UConverter::transcode(strtr($text, self::bestFit()), 'windows-31j', 'UTF-8', ['to_subst' => '?']);
         $back = $bytes === false ? false : \UConverter::transcode($bytes, 'UTF-8', 'windows-31j');
         if ($back === false) {
             throw new \RuntimeException('conversion through code page 932 failed');

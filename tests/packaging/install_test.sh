@@ -116,7 +116,7 @@ step "a fresh Debian 12 root with the phone package and the older server, instal
 root=$(realpath -m "$work/root")
 mmdebstrap --quiet --mode=root --variant=apt \
   --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
-  --include="$phone_deb" --include="$older_deb" --include=xvfb,xauth,xdotool,x11-apps,systemd,systemd-sysv,im-config,fcitx5-config-qt,libjs-chart.js \
+  --include="$phone_deb" --include="$older_deb" --include=xvfb,xauth,xdotool,x11-apps,systemd,systemd-sysv,im-config,fcitx5-config-qt,libjs-chart.js,node-qrcode-generator \
   --include="$(dpkg-deb -f "$phone_deb" Recommends | tr -d ' '),dbus-x11" \
   bookworm "$root" \
   "deb $mirror bookworm main" "deb $mirror bookworm-updates main" "deb $security bookworm-security main"
@@ -385,6 +385,12 @@ fi
 [ "$(setting spam_replies)" = /etc/kurivo-server/spam_replies.json ] &&
   grep -q 19,800 "$root/etc/kurivo-server/spam_replies.json" && [ ! -e "$root/etc/kurivo-server/scenarios.json" ] ||
   { echo "FAIL: the changed spam texts are not in use, or the unchanged scenarios stayed: $(setting spam_replies)"; exit 1; }
+
+# This build's seat sheet has its QR code library from Debian too, through the package's link.
+qr=$( (exec 3<>"/dev/tcp/127.0.0.1/$port" &&
+       printf 'GET /assets/vendor/qrcode.js HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3 && head -c 600 <&3) 2>/dev/null || true)
+grep -q '200 OK' <<<"$qr" && grep -q 'QR Code Generator for JavaScript' <<<"$qr" ||
+  { echo "FAIL: the QR code library is not served: $qr"; exit 1; }
 
 step "the phone package: url.txt from a preseeded answer, changed with dpkg-reconfigure"
 [ ! -e "$root/etc/kurivo/url.txt" ] || { echo "FAIL: url.txt written with no answer"; exit 1; }

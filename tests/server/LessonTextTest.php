@@ -314,6 +314,74 @@ final class LessonTextTest extends TestCase
         }
         $this->assertSame([], $missing, 'kanji without a reading (add the word to config/furigana.txt)');
     }
+    /** @return array<string, array{string, string}> every lesson's まとめ page, in the default room and in another */
+    public static function summaryPages(): array
+    {
+        $rows = [];
+        foreach (glob(dirname(__DIR__, 2) . '/server/public/lessons/*/matome.php') as $file) {
+            $lesson = basename(dirname($file));
+            foreach (['', '2-1'] as $room) {
+                $rows[$lesson . ($room === '' ? '' : " in $room")] = [$lesson, $room];
+            }
+        }
+        return $rows;
+    }
+
+    /**
+     * Every まとめ page in the frame they share: "…のまとめ" as the title and
+     * the first heading, the lesson's own sections, a help line only right
+     * before the way back to the lesson menu in the pupil's room, which ends
+     * the page; the teacher's page counts the page where it lists the step.
+     *
+     * @dataProvider summaryPages
+     */
+    public function testEverySummaryPageHasTheLessonsFrame(string $lesson, string $room): void
+    {
+        $this->fx = new Fixture();
+        $this->server = new TestServer($this->fx->settingsFile);
+        $query = $room === '' ? '' : "?room=$room";
+        // A lesson running in the room, so that a step is recorded.
+        $this->assertSame(200, $this->server->request("webmail/webmail.php$query", ['from' => 'PC5', 'ack' => ''], '127.0.0.5')['status']);
+        $r = $this->server->request("lessons/$lesson/matome.php$query", null, '127.0.0.5');
+        $this->assertSame(200, $r['status']);
+        $this->assertContains('Content-Type: text/html; charset=UTF-8', $r['headers']);
+
+        $doc = new \DOMDocument();
+        $this->assertTrue(@$doc->loadHTML('<?xml encoding="UTF-8">' . $r['body']));
+        $body = $doc->getElementsByTagName('body')->item(0);
+        $elements = [];
+        foreach ($body->childNodes as $node) {
+            if ($node instanceof \DOMElement) {
+                $elements[] = $node;
+            } else {
+                $this->assertSame('', trim((string) $node->textContent), 'text outside the page\'s elements');
+            }
+        }
+        $title = $doc->getElementsByTagName('title')->item(0)->textContent;
+        $this->assertStringEndsWith('のまとめ', $title);
+        $this->assertSame('h1', $elements[0]->nodeName);
+        $this->assertSame($title, $elements[0]->textContent);
+        $this->assertSame(1, $doc->getElementsByTagName('h1')->length);
+        $this->assertGreaterThanOrEqual(2, $doc->getElementsByTagName('h2')->length);
+        $this->assertSame('lesson', $elements[1]->getAttribute('class'), 'what happened comes first');
+
+        $back = array_pop($elements);
+        $this->assertSame(['p', 'small', '授業メニューへ戻る'], [$back->nodeName, $back->getAttribute('class'), $back->textContent]);
+        $links = $back->getElementsByTagName('a');
+        $this->assertSame(1, $links->length);
+        $this->assertSame('../../index.php' . $query, $links->item(0)->getAttribute('href'));
+        foreach ($elements as $i => $e) {
+            if (str_starts_with($e->textContent, '相談できるところ：')) {
+                $this->assertSame(count($elements) - 1, $i, 'the help line stands right before the way back');
+                $this->assertSame('small', $e->getAttribute('class'));
+            }
+        }
+
+        $db = \Kurivo\Store::open($this->fx->settings());
+        $kinds = array_column($db->all('SELECT kind FROM kurivo_events WHERE phone = ?', ['PC5']), 'kind');
+        $this->assertSame(array_key_exists("$lesson.matome", \Kurivo\Teacher\Steps::EVENTS) ? ["$lesson.matome"] : [], $kinds);
+    }
+
     /** @return array<string, array{string}> the pages a pupil sees before choosing */
     public static function trapPages(): array
     {

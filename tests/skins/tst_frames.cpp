@@ -2,9 +2,8 @@
 // screen stay visible at every display scale: CTest runs this at 1, 1.5 and
 // 2 times. At 1.5 the desktop style's frame lines fell between device pixels
 // and the list lost its left and top lines.
-#include "pixelfonts.h"
 #include "scriptedbrowser.h"
-#include "skins.h"
+#include "skinwidget.h"
 
 #include <QApplication>
 #include <QImage>
@@ -15,14 +14,6 @@
 #include <memory>
 
 namespace {
-
-std::unique_ptr<QWidget> MakeSkin(const QString &skin)
-{
-    auto form = std::make_unique<QWidget>();
-    (skin == u"tall" ? SetupTallSkin : SetupCompactSkin)(form.get());
-    ApplyPixelFonts(form.get());
-    return form;
-}
 
 // Some device line within the outermost `band` lines of that side is darker
 // than the ground by `contrast` grey levels over the middle four fifths.

@@ -1,9 +1,8 @@
 // The memos on the phone's screen (the mail viewer and composer body, the
 // URL panel) in both skins, with the skins' own sizes and fonts: every line
 // shown is shown whole, and text that goes on says so.
-#include "pixelfonts.h"
 #include "scriptedbrowser.h"
-#include "skins.h"
+#include "skinwidget.h"
 #include "tmemo.h"
 
 #include <QApplication>
@@ -22,14 +21,6 @@ const QString longMail = QStringLiteral(
     "よろしくお願いいたします。");
 const QString longUrl = QStringLiteral(
     "http://192.168.0.10/lessons/index.html?pupil=PC01&lesson=3&page=12&mode=review&from=mail&x=1");
-
-std::unique_ptr<QWidget> MakeSkin(const QString &skin)
-{
-    auto form = std::make_unique<QWidget>();
-    (skin == u"tall" ? SetupTallSkin : SetupCompactSkin)(form.get());
-    ApplyPixelFonts(form.get());
-    return form;
-}
 
 // Pixels of the viewport rows from `top` down, outside the arrow's place,
 // that stand out from the memo's ground: ink of a cut-off line.

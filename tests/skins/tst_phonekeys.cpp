@@ -3,9 +3,8 @@
 // all, no desktop button, no focus frame); held down it shades the key
 // within its rounded outline and nothing outside. Run at a device pixel
 // ratio of 2 too, where the form must paint the sharp picture.
-#include "pixelfonts.h"
 #include "scriptedbrowser.h"
-#include "skins.h"
+#include "skinwidget.h"
 #include "tphonekey.h"
 
 #include <QApplication>
@@ -18,14 +17,6 @@
 namespace {
 
 const QString skinsDir = QStringLiteral(KURIVO_SKINS_DIR);
-
-std::unique_ptr<QWidget> MakeSkin(const QString &skin)
-{
-    auto form = std::make_unique<QWidget>();
-    (skin == u"tall" ? SetupTallSkin : SetupCompactSkin)(form.get());
-    ApplyPixelFonts(form.get());
-    return form;
-}
 
 // What the form shows at the rectangle, in device pixels.
 QImage Shown(QWidget *form, const QRect &r)

@@ -1,9 +1,8 @@
 // The mail list and the memos of both skins, at the scale the test runs at:
 // the list shows whole rows only with the phone's own scroll bar (no desktop
 // one), and a scrolled memo or list leaves no trail of what it painted.
-#include "pixelfonts.h"
 #include "scriptedbrowser.h"
-#include "skins.h"
+#include "skinwidget.h"
 #include "tlistbox.h"
 #include "tmemo.h"
 
@@ -18,14 +17,6 @@
 #include <memory>
 
 namespace {
-
-std::unique_ptr<QWidget> MakeSkin(const QString &skin)
-{
-    auto form = std::make_unique<QWidget>();
-    (skin == u"tall" ? SetupTallSkin : SetupCompactSkin)(form.get());
-    ApplyPixelFonts(form.get());
-    return form;
-}
 
 // What the window holds of the widget now, as painted piece by piece.
 QImage Held(QWidget *w)

@@ -40,7 +40,7 @@ final class AccessTest extends TestCase
         $login = $c->request('teacher/index.php', ['action' => 'login', 'csrf' => 'x', 'password' => ClassServer::PASSWORD]);
         self::assertArrayNotHasKey('kurivo_teacher', $c->cookies);
         self::assertStringNotContainsString('data-csrf', $login['body']);
-        foreach (['teacher/api.php', 'teacher/export.php?what=mails', 'teacher/summary.php'] as $path) {
+        foreach (['teacher/api.php', 'teacher/export.php?what=mails', 'teacher/summary.php', 'teacher/seats.php?to=3'] as $path) {
             $r = $c->request($path);
             self::assertNotSame(200, $r['status'], $path);
             self::assertStringNotContainsString('秘密の件名', $r['body'], $path);

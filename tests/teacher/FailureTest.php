@@ -71,12 +71,13 @@ final class FailureTest extends TestCase
             $act = $teacher->request('teacher/api.php', ['action' => 'pause', 'on' => '1', 'csrf' => $csrf]);
             $csv = $teacher->request('teacher/export.php?what=mails');
             $summary = $teacher->request('teacher/summary.php');
+            $seats = $teacher->request('teacher/seats.php?to=3');
             $send = $this->class->server->request('webmail/webmail.php',
                 ['from' => 'PC2', 'to' => 'PC3', 'subject' => '届かないはず', 'body' => '本文', 'ack' => ''], '127.0.0.2');
         } finally {
             $restore();
         }
-        foreach (['page' => $page, 'summary' => $summary] as $which => $r) {
+        foreach (['page' => $page, 'summary' => $summary, 'seat sheet' => $seats] as $which => $r) {
             $this->assertSame(503, $r['status'], $which);
             $this->assertStringContainsString('<p class="bad" role="alert" id="failure">' . $what . '</p>', $r['body'], $which);
             $this->assertStringContainsString('ログインし直す必要はありません', $r['body'], $which);

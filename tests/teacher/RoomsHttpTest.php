@@ -84,7 +84,8 @@ final class RoomsHttpTest extends TestCase
         }
         sort($own);
         self::assertSame(['export.php?what=events&room=2-1', 'export.php?what=mails&room=2-1', 'export.php?what=table&room=2-1',
-            'index.php?room=2-1', 'summary.php?room=2-1'], $own, 'the log-out, the summary and the three CSV links');
+            'index.php?room=2-1', 'seats.php?room=2-1', 'summary.php?room=2-1'], $own,
+            'the log-out, the summary, the seat sheet and the three CSV links');
         $switcher = [];
         foreach ($xp->query('//nav[@class="rooms"]//a') as $a) {
             $switcher[$a->textContent] = [$a->getAttribute('href'), $a->getAttribute('aria-current')];
@@ -97,6 +98,13 @@ final class RoomsHttpTest extends TestCase
         $summary = $c->request('teacher/summary.php?room=2-2')['body'];
         self::assertStringContainsString('data-room="room=2-2"', $summary);
         self::assertStringContainsString('href="index.php?room=2-2"', $summary);
+
+        // The seat sheet's codes open the room's phone; its form stays in the room.
+        $seats = $c->request('teacher/seats.php?room=2-2&prefix=PC&from=1&to=2')['body'];
+        self::assertStringContainsString('href="index.php?room=2-2"', $seats);
+        self::assertStringContainsString('<input type="hidden" name="room" value="2-2">', $seats);
+        self::assertStringContainsString('phone/?room=2-2&amp;name=PC2"', $seats);
+        self::assertStringNotContainsString('room=2-1', $seats);
     }
 
     public function testAnActionThroughARoomsPageActsOnThatRoomOnly(): void
@@ -152,6 +160,7 @@ final class RoomsHttpTest extends TestCase
             'an action' => ['teacher/api.php', ['action' => 'new_lesson']],
             'the export' => ['teacher/export.php?what=mails', null],
             'the summary' => ['teacher/summary.php', null],
+            'the seat sheet' => ['teacher/seats.php?to=3', null],
         ];
     }
 

@@ -89,12 +89,13 @@ export async function stopGroup(pgid) {
   if (left.length > 0) { throw new Error(`server processes ${left.join(', ')} did not stop`); }
 }
 
-export async function startServer() {
+/** `extraSettings`: lines added to the server's settings.ini. */
+export async function startServer({ extraSettings = '' } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kurivo-teacher-'));
   const php = findOnPath('php');
   const hash = execFileSync(php, ['-r', 'echo password_hash($argv[1], PASSWORD_DEFAULT);', PASSWORD]).toString();
   const settings = path.join(dir, 'settings.ini');
-  fs.writeFileSync(settings, `dsn = "sqlite:${dir}/class.sqlite"\nteacher_password_hash = "${hash}"\n`);
+  fs.writeFileSync(settings, `dsn = "sqlite:${dir}/class.sqlite"\nteacher_password_hash = "${hash}"\n${extraSettings}`);
   const port = await freePort();
   const base = `http://127.0.0.1:${port}/`;
   let pgid = null;

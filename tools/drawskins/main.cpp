@@ -2,9 +2,12 @@
 // icons into a skins folder, then reads the files back and checks them.
 //
 //   drawskins <skins-folder> [--preview <dir>]
+//   drawskins --web <skins-folder> <gen-folder>        the browser phone's copy
+//   drawskins --check-web <skins-folder> <gen-folder>  is that copy up to date?
 
 #include "artwork.h"
 #include "skincheck.h"
+#include "webexport.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -29,7 +32,8 @@ bool save(const QImage &img, const QString &path, const char *format, QStringLis
 
 int usage()
 {
-    std::fprintf(stderr, "usage: drawskins <skins-folder> [--preview <dir>]\n");
+    std::fprintf(stderr, "usage: drawskins <skins-folder> [--preview <dir>]\n"
+                         "       drawskins --web|--check-web <skins-folder> <gen-folder>\n");
     return 2;
 }
 
@@ -44,6 +48,17 @@ int main(int argc, char **argv)
 
     QString outDir, previewDir;
     const QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && (args[0] == QLatin1String("--web") || args[0] == QLatin1String("--check-web"))) {
+        if (args.size() != 3)
+            return usage();
+        const bool check = args[0] == QLatin1String("--check-web");
+        const QStringList faults = check ? checkWebExport(args[1], args[2]) : exportWeb(args[1], args[2]);
+        for (const QString &f : faults)
+            std::fprintf(stderr, "drawskins: %s\n", qPrintable(f));
+        if (faults.isEmpty())
+            std::printf("%s\n", check ? "the browser phone's skins match the forms" : "browser phone's skins written");
+        return faults.isEmpty() ? 0 : 1;
+    }
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--preview") && i + 1 < args.size())
             previewDir = args[++i];

@@ -115,6 +115,7 @@ $tabs = ['class' => 'クラス', 'table' => '進み具合の表', 'timeline' => 
   <span id="holdflag" class="holdflag" hidden>「画面を見て」表示中</span>
   <span id="conn" class="conn"></span>
   <a class="tool" href="<?= $link('summary.php') ?>" target="_blank" rel="noopener">まとめ（投影用）</a>
+  <a class="tool" href="<?= $link('seats.php') ?>" target="_blank" rel="noopener" id="seatslink">席のQRコード</a>
   <form method="post" action="<?= $link('index.php') ?>" class="inline">
     <input type="hidden" name="action" value="logout"><input type="hidden" name="csrf" value="<?= $csrf ?>">
     <button type="submit" class="tool">ログアウト</button>

@@ -34,7 +34,8 @@ header('Content-Type: text/html; charset=UTF-8');
 <section id="chartpanel" role="tabpanel" aria-labelledby="view-chart">
   <h2 class="sr">段階ごとの人数</h2>
   <div class="chartbox"><canvas id="chart" role="img" aria-label="教材の各段階まで進んだ人数"></canvas></div>
-  <table class="sr"><caption>段階ごとの人数</caption><thead><tr><th scope="col">段階</th><th scope="col">人数</th></tr></thead><tbody id="counts"></tbody></table>
+  <!-- A table does not shrink to the hidden box: its box does, or the projector's page would scroll. -->
+  <div class="sr"><table><caption>段階ごとの人数</caption><thead><tr><th scope="col">段階</th><th scope="col">人数</th></tr></thead><tbody id="counts"></tbody></table></div>
   <div id="who" class="names" hidden></div>
 </section>
 <section id="classpanel" role="tabpanel" aria-labelledby="view-class" hidden>

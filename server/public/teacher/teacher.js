@@ -102,9 +102,25 @@
     say.timer = setTimeout(function () { m.hidden = true; }, 8000);
   }
 
+  // A control the teacher used may go when the page redraws (a released hold's button, a deleted
+  // lesson's row): the focus then moves to the message that says what happened, not to the page's start.
+  var actor = null;
+  function shown(node) { return node.isConnected && !node.closest('[hidden]') && node.getClientRects().length > 0; }
+  function keepFocus() {
+    if (!actor) { return; }
+    var a = document.activeElement;
+    if (a === actor && shown(actor)) { return; }
+    if (a === actor || a === document.body || a === null || !shown(a)) {
+      var m = $('message');
+      if (!m.hidden) { m.tabIndex = -1; m.focus({ preventScroll: true }); }
+    }
+    if (document.activeElement !== actor) { actor = null; }
+  }
+
   // --- the server ---
   function act(fields) {
     if (readOnly) { return Promise.resolve(null); }
+    actor = document.activeElement && document.activeElement !== document.body ? document.activeElement : null;
     var body = new URLSearchParams();
     body.append('csrf', csrf);
     Object.keys(fields).forEach(function (k) {
@@ -184,6 +200,7 @@
     drawChains();
     drawOps();
     drawLessons();
+    keepFocus();
   }
 
   // The rooms in use, as links that open the teacher's page on each; a room that starts while the page is open turns up.
@@ -242,7 +259,8 @@
       ['name', 'status', 'counts', 'progress'].forEach(function (c) { t.appendChild(el('div', c)); });
       ['state', 'when', 'heldnote'].forEach(function (c) { t.querySelector('.status').appendChild(el('span', c)); });
       t.appendChild(el('ul', 'chips'));
-      t.addEventListener('click', function () { $('who').value = p.name; drawTimeline(); show('timeline'); });
+      // The pupil's record, with the focus on whose it is (the tile is hidden with its tab).
+      t.addEventListener('click', function () { $('who').value = p.name; drawTimeline(); show('timeline'); $('who').focus(); });
       return t;
     }, function (t, p) {
       var unknown = downSince !== null;

@@ -2,12 +2,8 @@
 // Chain mail: what the pupils should take away.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
-// The room first: a malformed one gets 400 before anything is recorded.
-Kurivo\Layout::room();
-use Kurivo\Layout as L;
-L::start('チェーンメールのまとめ', '../../');
+Kurivo\Pages\Summary::start('チェーンメール', null);
 ?>
-<h1>チェーンメールのまとめ</h1>
 <div class="lesson">
 <h2>チェーンメールって？</h2>
 <p>「○人に回して」と、次々に転送させようとするメールです。不幸の話、うその「拡散希望」、お得な話などがあります。</p>
@@ -23,5 +19,4 @@ L::start('チェーンメールのまとめ', '../../');
 <li>回さない。返信もしない。</li>
 <li>こわいときや、しつこく届くときは、おうちの人や先生に相談する。</li>
 </ul>
-<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
-<?php L::end();
+<?php Kurivo\Pages\Summary::end();

@@ -2,14 +2,8 @@
 // One-click fraud: what the pupils should take away.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
-// The room first: a malformed one gets 400 before anything is recorded.
-$room = Kurivo\Layout::room();
-// The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step('oneclick.matome', [], $room);
-use Kurivo\Layout as L;
-L::start('ワンクリック詐欺のまとめ', '../../');
+Kurivo\Pages\Summary::start('ワンクリック詐欺', 'oneclick');
 ?>
-<h1>ワンクリック詐欺のまとめ</h1>
 <div class="lesson">
 <h2>何が起きたかな？</h2>
 <p>動画をタップしただけで「登録完了」と出て、お金を請求されました。</p>
@@ -26,5 +20,4 @@ L::start('ワンクリック詐欺のまとめ', '../../');
 <li>書いてある連絡先に、電話やメールをしない。</li>
 <li>心配なときは、おうちの人や先生に相談する。</li>
 </ul>
-<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
-<?php L::end();
+<?php Kurivo\Pages\Summary::end();

@@ -2,14 +2,8 @@
 // Delivery message: what the pupils should take away.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
-// The room first: a malformed one gets 400 before anything is recorded.
-$room = Kurivo\Layout::room();
-use Kurivo\Layout as L;
-// The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step('parcel.matome', [], $room);
-L::start('宅配のSMSのまとめ', '../../');
+Kurivo\Pages\Summary::start('宅配のSMS', 'parcel');
 ?>
-<h1>宅配のSMSのまとめ</h1>
 <div class="lesson">
 <h2>何が起きたかな？</h2>
 <p>「不在のため持ち帰りました」というメッセージのリンクを開くと、宅配会社そっくりのページが、アプリを入れるか、ログインするように言ってきました。</p>
@@ -26,6 +20,4 @@ L::start('宅配のSMSのまとめ', '../../');
 <li>アプリは、公式のアプリストアからだけ入れる。</li>
 <li>入れてしまったり、入力してしまったりしたら、すぐにおうちの人に相談する。</li>
 </ul>
-<p class="small">相談できるところ：消費者ホットライン 188／警察の相談電話 #9110</p>
-<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
-<?php L::end();
+<?php Kurivo\Pages\Summary::end('消費者ホットライン 188／警察の相談電話 #9110');

@@ -2,14 +2,8 @@
 // Phishing: what the pupils should take away.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
-// The room first: a malformed one gets 400 before anything is recorded.
-$room = Kurivo\Layout::room();
-use Kurivo\Layout as L;
-// The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step('phishing.matome', [], $room);
-L::start('フィッシング詐欺のまとめ', '../../');
+Kurivo\Pages\Summary::start('フィッシング詐欺', 'phishing');
 ?>
-<h1>フィッシング詐欺のまとめ</h1>
 <div class="lesson">
 <h2>何が起きたかな？</h2>
 <p>「アカウントが使えなくなる」というお知らせから、本物そっくりのログイン画面に進み、IDとパスワードを入力するように言われました。</p>
@@ -26,6 +20,4 @@ L::start('フィッシング詐欺のまとめ', '../../');
 <li>パスワードを入力してしまったら、すぐにおうちの人や先生に相談して、パスワードを変える。</li>
 <li>同じパスワードを、いくつものサービスで使わない。</li>
 </ul>
-<p class="small">相談できるところ：消費者ホットライン 188／警察の相談電話 #9110</p>
-<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
-<?php L::end();
+<?php Kurivo\Pages\Summary::end('消費者ホットライン 188／警察の相談電話 #9110');

@@ -2,14 +2,8 @@
 // Personal information: what the pupils should take away.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
-// The room first: a malformed one gets 400 before anything is recorded.
-$room = Kurivo\Layout::room();
-use Kurivo\Layout as L;
-// The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step('privacy.matome', [], $room);
-L::start('個人情報の書き込みのまとめ', '../../');
+Kurivo\Pages\Summary::start('個人情報の書き込み', 'privacy');
 ?>
-<h1>個人情報の書き込みのまとめ</h1>
 <div class="lesson">
 <h2>何が起きたかな？</h2>
 <p>「友だちをふやそう」という掲示板に、名前や学校、町、電話番号を書くと、世界中のだれでも見られるページにのりました。</p>
@@ -26,5 +20,4 @@ L::start('個人情報の書き込みのまとめ', '../../');
 <li>書く前に「知らない人に見られても平気かな？」と考える。</li>
 <li>書いてしまったら、消して、おうちの人や先生に相談する。</li>
 </ul>
-<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
-<?php L::end();
+<?php Kurivo\Pages\Summary::end();

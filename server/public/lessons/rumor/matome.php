@@ -2,14 +2,8 @@
 // "Is it true?": what the pupils should take away.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
-// The room first: a malformed one gets 400 before anything is recorded.
-$room = Kurivo\Layout::room();
-use Kurivo\Layout as L;
-// The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step('rumor.matome', [], $room);
-L::start('本当かな？のまとめ', '../../');
+Kurivo\Pages\Summary::start('本当かな？', 'rumor');
 ?>
-<h1>本当かな？のまとめ</h1>
 <div class="lesson">
 <h2>何が起きたかな？</h2>
 <p>「ライオンがにげた！」という投稿は、うそでした。シェアすると、1時間で何万人にも広がりました。</p>
@@ -17,8 +11,8 @@ L::start('本当かな？のまとめ', '../../');
 <h2>知っておこう</h2>
 <ul>
 <li>ネットには、うその情報や、古い写真・別の場所の写真を使った投稿があります。</li>
-<li>こわい話、おどろく話、「拡散希望」ほど、すぐに広まります。</li>
-<li>うそを広めると、人をこわがらせたり、お店や動物園などの仕事のじゃまをしたりします。シェアした人も、責任を問われることがあります。</li>
+<li>こわい話、おどろく話、「拡散希望」（広めてください）と書かれた話ほど、すぐに広まります。</li>
+<li>うそを広めると、人をこわがらせたり、お店や動物園などの仕事のじゃまをしたりします。シェアした人も、うそを広めた一人として責められることがあります。</li>
 </ul>
 <h2>どうすればいい？</h2>
 <p>シェアする前に、確かめよう。</p>
@@ -28,5 +22,4 @@ L::start('本当かな？のまとめ', '../../');
 <li>ほかのニュースも同じことを言っている？</li>
 <li>わからないときは、シェアしない。おうちの人や先生に聞く。</li>
 </ul>
-<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
-<?php L::end();
+<?php Kurivo\Pages\Summary::end();

@@ -2,17 +2,12 @@
 // Spam lesson: what the pupils should take away.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
-// The room first: a malformed one gets 400 before anything is recorded.
-$room = Kurivo\Layout::room();
-// The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step('spam.matome', [], $room);
 use Kurivo\Layout as L;
+$room = Kurivo\Pages\Summary::start('迷惑メール', 'spam');
 // The bills this PC's phone was sent, in turn, as its member page showed them.
 $bills = array_map(static fn (int $a): string => number_format($a) . '円', Kurivo\Pages\SpamBills::received(
     Kurivo\Pages\SpamBills::amounts(), Kurivo\Pages\SpamBills::lastStep($room, (string) ($_SERVER['REMOTE_ADDR'] ?? ''))));
-L::start('迷惑メールのまとめ', '../../');
 ?>
-<h1>迷惑メールのまとめ</h1>
 <div class="lesson">
 <h2>何が起きたかな？</h2>
 <p>「無料」の登録メールを送ったら、お金を払えというメールが次々と届きました。</p>
@@ -35,5 +30,4 @@ L::start('迷惑メールのまとめ', '../../');
 <li>お金は絶対に払わない。</li>
 <li>こわくなったら、すぐにおうちの人や先生に相談する。</li>
 </ul>
-<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
-<?php L::end();
+<?php Kurivo\Pages\Summary::end();

@@ -2,14 +2,8 @@
 // Stranger: what the pupils should take away.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
-// The room first: a malformed one gets 400 before anything is recorded.
-$room = Kurivo\Layout::room();
-use Kurivo\Layout as L;
-// The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step('stranger.matome', [], $room);
-L::start('知らない人からのメッセージのまとめ', '../../');
+Kurivo\Pages\Summary::start('知らない人からのメッセージ', 'stranger');
 ?>
-<h1>知らない人からのメッセージのまとめ</h1>
 <div class="lesson">
 <h2>何が起きたかな？</h2>
 <p>ゲームで知り合った「同じ学年の友だち」が、ほめたり「ないしょだよ」とひみつを作ったりしながら、写真や会う約束をもとめてきました。</p>
@@ -27,6 +21,4 @@ L::start('知らない人からのメッセージのまとめ', '../../');
 <li><b>「送らない」</b>：自分の写真や、名前・学校・住所を送らない。</li>
 <li><b>「大人に相談」</b>：おうちの人や先生に見せる。相手はブロックする。</li>
 </ul>
-<p class="small">相談できるところ：24時間子供SOSダイヤル 0120-0-78310（いつでも、無料）／警察の相談電話 #9110</p>
-<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
-<?php L::end();
+<?php Kurivo\Pages\Summary::end('24時間子供SOSダイヤル 0120-0-78310（いつでも、無料）／警察の相談電話 #9110');

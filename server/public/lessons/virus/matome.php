@@ -2,14 +2,8 @@
 // Fake virus warning: what the pupils should take away.
 declare(strict_types=1);
 require dirname(__DIR__, 3) . '/lib/bootstrap.php';
-// The room first: a malformed one gets 400 before anything is recorded.
-$room = Kurivo\Layout::room();
-use Kurivo\Layout as L;
-// The teacher's page sees that this PC's phone reached this step.
-Kurivo\Teacher\Recorder::step('virus.matome', [], $room);
-L::start('にせのウイルス警告のまとめ', '../../');
+Kurivo\Pages\Summary::start('にせのウイルス警告', 'virus');
 ?>
-<h1>にせのウイルス警告のまとめ</h1>
 <div class="lesson">
 <h2>何が起きたかな？</h2>
 <p>ページを見ていたら「ウイルスに感染」と出て、カウントダウンで「アプリを入れて」「電話して」とせかされました。</p>
@@ -26,5 +20,4 @@ L::start('にせのウイルス警告のまとめ', '../../');
 <li>画面のボタンはおさずに、そのページからはなれる（この携帯なら「←」キーで前のページにもどる）。</li>
 <li>消えないときや、入れてしまったときは、すぐにおうちの人や先生に相談する。</li>
 </ul>
-<p class="small"><a href="<?= L::link('../../index.php') ?>">授業メニューへ戻る</a></p>
-<?php L::end();
+<?php Kurivo\Pages\Summary::end();

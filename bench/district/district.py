@@ -22,8 +22,9 @@ the same requests as HAProxy timed them (its log), the latencies by what a
 poll asked for (a quiet poll, mail listed, an acknowledgement, a send), and
 the client's own delay (how late a poll began after its time, how late a
 10 ms timer fired in its event loop) with the machine's load average: a
-client that lags adds its lag to every latency it times. --check exits 1 when a mail was lost or
-doubled (for the small CI version; it never judges a time).
+client that lags adds its lag to every latency it times. --check exits 1
+when a mail was lost or doubled (for the small CI version; it never judges
+a time). --ports BASE puts the nodes and the balancer on BASE..BASE+2.
 """
 import argparse
 import asyncio

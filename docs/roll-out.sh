@@ -10,24 +10,27 @@
 # Each PC gets the package (with the Japanese input method), its url.txt from
 # the answers below (debconf), the computer name and the same name in
 # /etc/hosts. A PC that fails is named at the end; the others go on.
+# A PC's host key is taken on its first connection (and a changed one refused),
+# so that 40 PCs need no "yes" each. Its messages are in Japanese, for the
+# teacher who runs it.
 set -u
-[ $# -ge 3 ] || { sed -n '2,13s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ $# -ge 3 ] || { sed -n '2,12s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 deb=$1 server=$2 list=$3 room=${4:-}
-[ -f "$deb" ] || { echo "no such file: $deb" >&2; exit 2; }
-[ -f "$list" ] || { echo "no such file: $list" >&2; exit 2; }
+[ -f "$deb" ] || { echo "ファイルがありません: $deb" >&2; exit 2; }
+[ -f "$list" ] || { echo "ファイルがありません: $list" >&2; exit 2; }
 name_ok='^[A-Za-z0-9][A-Za-z0-9-]{0,14}$'
 failed=
 while read -r address name rest; do
     case "$address" in ''|'#'*) continue ;; esac
     if ! printf '%s\n' "$name" | grep -Eq "$name_ok"; then
-        echo "$address: the name '$name' is not 1 to 15 letters, digits or '-'" >&2
+        echo "$address: 名前「$name」は、半角の英字・数字・「-」の 1〜15 文字にしてください" >&2
         failed="$failed $address"
         continue
     fi
-    echo "== $address ($name)"
+    echo "== $address ($name) に入れています（1 台に数分かかります）"
     # -n and </dev/null: ssh and scp must not read the rest of the list.
-    if scp -q -o BatchMode=yes "$deb" "root@$address:/tmp/kurivo.deb" </dev/null &&
-       ssh -n -o BatchMode=yes "root@$address" "set -e
+    if scp -q -o BatchMode=yes -o StrictHostKeyChecking=accept-new "$deb" "root@$address:/tmp/kurivo.deb" </dev/null &&
+       ssh -n -o BatchMode=yes -o StrictHostKeyChecking=accept-new "root@$address" "set -e
             printf 'kurivo kurivo/server string %s\nkurivo kurivo/room string %s\n' '$server' '$room' | debconf-set-selections
             DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
                 /tmp/kurivo.deb fcitx5-mozc fcitx5-frontend-qt6 fcitx5-config-qt im-config >/dev/null
@@ -42,12 +45,12 @@ while read -r address name rest; do
             echo \"  \$(hostname): \$(head -n 1 /etc/kurivo/url.txt)\""; then
         :
     else
-        echo "$address: failed" >&2
+        echo "$address: うまくいきませんでした" >&2
         failed="$failed $address"
     fi
 done <"$list"
 if [ -n "$failed" ]; then
-    echo "not done:$failed" >&2
+    echo "終わらなかった PC:$failed" >&2
     exit 1
 fi
-echo "done"
+echo "すべての PC が終わりました"

@@ -146,27 +146,29 @@ void TForm1::ShowUnsent()
 void TForm1::TellPupilOnce()
 {
     // One notice an outage, naming what a teacher can check; the status bar
-    // shows the rest of it.
+    // shows the rest of it. While another dialog is up it waits for a later
+    // key, so that the outage is not taken as told.
+    if (TPhoneDialog::Current(pnlNotice))
+        return;
     QString problem;
     if (WebMailURL.isEmpty() && !IsWebMailAnswer(WebBrowser2->Engine()->Document()))
         problem = text::noticeNoMailPage();
     else if (WebMailLink->TakeOutageNotice())
         problem = text::noticeOutage()
                       .arg(WebMailURL, WebMailLink->Trouble());
-    // A notice already up says it.
-    if (problem.isEmpty() || TPhoneDialog::Current(pnlNotice))
+    if (problem.isEmpty())
         return;
     // On the phone, not in a box of the PC's: the key goes on to draw its
     // screen, and the phone keeps working while the notice is up.
     AskOnPhone({text::noticeTitle(), problem, {}, text::dialogClose(), QString()});
 }
 
-void TForm1::AskOnPhone(const TDialogSpec &spec, std::function<void(bool accepted)> answer)
+TPhoneDialog *TForm1::AskOnPhone(const TDialogSpec &spec, std::function<void(bool accepted)> answer)
 {
     pnlNotice->setGeometry(pnlURL->geometry());
     pnlNotice->show();
     pnlNotice->raise();
-    TPhoneDialog::Open(pnlNotice, spec, [this, answer](bool accepted, const QStringList &) {
+    return TPhoneDialog::Open(pnlNotice, spec, [this, answer](bool accepted, const QStringList &) {
         // The cover goes with the last dialog, after this one has closed.
         QTimer::singleShot(0, this, [this] {
             if (!TPhoneDialog::Current(pnlNotice))
@@ -175,6 +177,16 @@ void TForm1::AskOnPhone(const TDialogSpec &spec, std::function<void(bool accepte
         if (answer)
             Guarded([&] { answer(accepted); });
     });
+}
+
+void TForm1::ShowErrorOnPhone(const QString &caption, const QString &message)
+{
+    // The failed step has ended its handler; the phone runs on under the
+    // notice. Errors while it is up are not piled on top of it.
+    if (m_errorNotice)
+        return;
+    m_errorNotice = AskOnPhone({caption, message, {}, text::dialogOk(), QString()},
+                               [this](bool) { m_errorNotice.clear(); });
 }
 
 void TForm1::Timer3Timer()

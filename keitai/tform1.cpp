@@ -55,6 +55,8 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
     WebMailLink = new TWebMailLink(WebBrowser2, this);
     ConnectWebMailLink();
     CreateStatusMarks();
+    // From now on the default error handler draws on this phone's screen.
+    SetPhoneScreen(this, [this](const QString &caption, const QString &text) { ShowErrorOnPhone(caption, text); });
     // The composer names what the code page cannot carry as the pupil types.
     connect(txtNewBody, &QPlainTextEdit::textChanged, this, &TForm1::ShowLostChars);
     connect(txtNewSubject, &QLineEdit::textChanged, this, &TForm1::ShowLostChars);
@@ -75,6 +77,12 @@ TForm1::TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *pare
     SetAccessibleNames(*this);
     // The teacher's hold covers the phone's screen: where the web page stands.
     Hold = new THold(this, [this] { return QRect(pnlURL->pos(), WebBrowser1->size()); });
+}
+
+TForm1::~TForm1()
+{
+    // Before the controls go: an error from here on finds no screen of ours.
+    SetPhoneScreen(this, nullptr);
 }
 
 void TForm1::Connect()

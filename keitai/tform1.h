@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -24,6 +25,7 @@ class QTimer;
 class QUrl;
 class TImage;
 struct TDialogSpec;
+class TPhoneDialog;
 class TLabel;
 class TListBox;
 class TPanel;
@@ -50,6 +52,7 @@ public:
     // mailMenuTitle: the mail menu's title prefix, the one text in which the
     // two programs differ.
     TForm1(TSkinSetup setupSkin, const QString &mailMenuTitle, QWidget *parent = nullptr);
+    ~TForm1() override;
 
     // Poll, shake and sending-banner timers.
     QTimer *Timer1, *Timer2, *Timer3;
@@ -88,7 +91,10 @@ public:
     // (TPhoneDialog), on whichever screen is shown; hidden otherwise.
     QWidget *pnlNotice = nullptr;
     // Opens a dialog on the phone screen; its answer comes later.
-    void AskOnPhone(const TDialogSpec &spec, std::function<void(bool accepted)> answer = {});
+    TPhoneDialog *AskOnPhone(const TDialogSpec &spec, std::function<void(bool accepted)> answer = {});
+    // What the default error handler shows, drawn on the phone screen: one
+    // at a time, as a box of the PC's would be.
+    void ShowErrorOnPhone(const QString &caption, const QString &message);
     // An envelope in the status bar from the arrival of mail until the inbox is opened.
     QLabel *lblNewMail = nullptr;
     // The time of day, H:MM.
@@ -225,6 +231,7 @@ private:
     std::optional<QStringList> m_pendingAddresses;
     bool m_composing = false;          // an input method is composing in the recipient
     QPoint m_shakeOffset;              // where the shake has put the window from rest
+    QPointer<TPhoneDialog> m_errorNotice; // the default error handler's notice, while up
 
     QString m_color;
     bool m_shapePending = false;

@@ -41,9 +41,11 @@ int SystemErrorNumber(int err)
     const QFileInfo file(fileName);
     const QString where = QStringLiteral("\n%1 (フォルダ: %2)")
                               .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    // The folder goes on a line of its own after the message, which keeps the
+    // full stop the error box gives it ("ファイルが見つかりません.").
     if (code > 0)
-        throw EInOutError(code, InOutErrorMessage(code) + where);
-    throw EInOutError(err, QStringLiteral("I/O エラー (%1)").arg(err) + where);
+        throw EInOutError(code, ErrorDisplayText(InOutErrorMessage(code)) + where);
+    throw EInOutError(err, ErrorDisplayText(QStringLiteral("I/O エラー (%1)").arg(err)) + where);
 }
 
 } // namespace

@@ -1,14 +1,44 @@
 #include "errors.h"
 
+#include <QList>
 #include <QMessageBox>
 #include <QPointer>
 
 namespace {
 
+// The phones that draw notices on their screen, newest last.
+struct TPhoneScreen
+{
+    QPointer<QObject> Phone;
+    TErrorSink Show;
+};
+
+QList<TPhoneScreen> &PhoneScreens()
+{
+    static QList<TPhoneScreen> screens;
+    return screens;
+}
+
+// The newest phone still alive draws the notice; true when one did.
+bool ShowOnPhone(const QString &caption, const QString &text)
+{
+    QList<TPhoneScreen> &screens = PhoneScreens();
+    screens.removeIf([](const TPhoneScreen &s) { return !s.Phone; });
+    if (screens.isEmpty())
+        return false;
+    // A copy: drawing the notice may register or drop a phone.
+    const TErrorSink show = screens.last().Show;
+    show(caption, text);
+    return true;
+}
+
 void ShowMessageBox(const QString &caption, const QString &text)
 {
-    // The box runs its own event loop, in which timers and answers go on and
-    // may fail too: one box on screen at a time, never a pile of them.
+    if (ShowOnPhone(caption, text))
+        return;
+    // No phone window to draw in. The box runs its own event loop, in which
+    // timers and answers go on and may fail too: one box on screen at a
+    // time, never a pile of them.
     static bool showing = false;
     if (showing)
         return;
@@ -20,6 +50,8 @@ void ShowMessageBox(const QString &caption, const QString &text)
 
 void ShowNoticeBox(const QString &caption, const QString &text)
 {
+    if (ShowOnPhone(caption, text))
+        return;
     static QPointer<QMessageBox> open;
     if (open)
         return;
@@ -71,6 +103,14 @@ TErrorSink SetErrorSink(TErrorSink sink)
     TErrorSink old = std::move(Sink());
     Sink() = sink ? std::move(sink) : TErrorSink(ShowMessageBox);
     return old;
+}
+
+void SetPhoneScreen(QObject *phone, TErrorSink show)
+{
+    QList<TPhoneScreen> &screens = PhoneScreens();
+    screens.removeIf([phone](const TPhoneScreen &s) { return !s.Phone || s.Phone == phone; });
+    if (phone && show)
+        screens.append({phone, std::move(show)});
 }
 
 TErrorSink SetNoticeSink(TErrorSink sink)

@@ -8,6 +8,8 @@
 #include <functional>
 #include <utility>
 
+class QObject;
+
 class EKurivoError : public std::exception
 {
 public:
@@ -33,19 +35,26 @@ public:
 // its last character sorts after ".".
 QString ErrorDisplayText(const QString &message);
 
-// Where the default error handler sends its box: caption, text. The program
-// shows a modal message box with the error icon; tests record instead.
+// Where the default error handler sends its notice: caption, text. The
+// program draws it inside the phone (SetPhoneScreen); tests record instead.
 using TErrorSink = std::function<void(const QString &caption, const QString &text)>;
 TErrorSink SetErrorSink(TErrorSink sink);
+
+// The phone window registers how it draws a notice on its own screen; the
+// default error handler and ShowNotice use the newest phone still alive.
+// Only with no phone at all (an error before the window is made, or after it
+// has gone) is the notice a message box on the desktop: there is no phone
+// screen then for the pupil to read it on.
+void SetPhoneScreen(QObject *phone, TErrorSink show);
 
 // The application title: the caption of the default error handler's box.
 void SetApplicationTitle(const QString &title);
 QString ApplicationTitle();
 
-// A notice that must not stop the phone: shown like the default error
-// handler's box, but the keys, timers and answers go on while it is up, and
-// a second notice is not shown while one is. Its own sink, so that tests
-// can record it as well.
+// A notice that must not stop the phone: shown as the default error
+// handler shows its own, on the phone's screen, where the keys, timers and
+// answers go on while it is up. Its own sink, so that tests can record it as
+// well.
 void ShowNotice(const QString &message) noexcept;
 TErrorSink SetNoticeSink(TErrorSink sink);
 

@@ -74,6 +74,8 @@ TPhoneDialog::TPhoneDialog(QWidget *screen, const TDialogSpec &spec, TAnswer ans
     m_title = new QLabel(spec.Title, box);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setAlignment(Qt::AlignCenter);
+    // The application's title, the caption of an error, is wider than the screen.
+    m_title->setWordWrap(true);
     layout->addWidget(m_title);
     m_message = new QLabel(spec.Message, box);
     m_message->setObjectName(QStringLiteral("message"));

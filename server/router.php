@@ -22,9 +22,17 @@ if ($file !== false && is_dir($file)) {
     $file = realpath($file . '/index.php');
 }
 // A link in public/ to a script library of the system (the Debian package
-// links Debian's Chart.js there) is served too; nothing else outside public/.
-// No path reaches it by "..": segments starting with a dot are refused above.
-$library = $file !== false && is_link($root . $path) && str_starts_with($file, '/usr/share/javascript/');
+// links Debian's Chart.js and QR code library there) is served too; nothing
+// else outside public/. The link's own target is what must lie in
+// /usr/share/javascript: Debian's files there are often links themselves (the
+// QR code library's into /usr/share/nodejs). No path reaches it by "..":
+// segments starting with a dot are refused above.
+$library = false;
+if ($file !== false && is_link($root . $path)) {
+    $target = (string) readlink($root . $path);
+    $target = str_starts_with($target, '/') ? $target : dirname($root . $path) . '/' . $target;
+    $library = str_starts_with(realpath(dirname($target)) . '/', '/usr/share/javascript/');
+}
 if ($file === false || !is_file($file) || (!$library && !str_starts_with($file, $root . DIRECTORY_SEPARATOR))) {
     return $refuse();
 }

@@ -1,6 +1,7 @@
 // The phone's form in both skins: layout, start-up against a scripted
 // browser, the hit test and the see-through shape.
 #include "errors.h"
+#include "phonedialog.h"
 #include "scriptedbrowser.h"
 #include "skins.h"
 #include "tform1.h"
@@ -11,12 +12,15 @@
 #include "twebbrowser.h"
 #include "winapi.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -304,8 +308,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("homeSet");
         QTest::addColumn<int>("browser1Loads");
-        QTest::newRow("no url.txt") << u"missing"_qs << u"ファイルが見つかりません\nurl.txt (フォルダ: %DIR%)"_qs << false << 0;
-        QTest::newRow("url.txt unreadable") << u"folder"_qs << u"ファイルへのアクセスが拒否されました\nurl.txt (フォルダ: %DIR%)"_qs << false << 0;
+        QTest::newRow("no url.txt") << u"missing"_qs << u"ファイルが見つかりません.\nurl.txt (フォルダ: %DIR%)"_qs << false << 0;
+        QTest::newRow("url.txt unreadable") << u"folder"_qs << u"ファイルへのアクセスが拒否されました.\nurl.txt (フォルダ: %DIR%)"_qs << false << 0;
         QTest::newRow("home refused") << u"home"_qs << u"refused: http://s/index.php."_qs << true << 0;
         QTest::newRow("webmail refused") << u"webmail"_qs << u"refused: http://s/webmail/webmail.php."_qs << true << 1;
     }
@@ -344,6 +348,124 @@ private slots:
         QCOMPARE(Engine(form->WebBrowser1)->Navigations.size(), browser1Loads);
         QVERIFY(Engine(form->WebBrowser2)->Navigations.isEmpty());
         QVERIFY(form->PhoneName.isEmpty());
+    }
+
+    // The default error handler draws on the phone's own screen, not in a
+    // box of the PC's: a start-up failure before the window is shown, and a
+    // key whose handler fails. One notice at a time; the keys work under it;
+    // once it is closed, the failing key reports again.
+    void errorDrawnOnThePhone_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("tall, no url.txt") << u"tall"_qs << u"missing"_qs
+                                          << u"ファイルが見つかりません.\nurl.txt (フォルダ: %DIR%)"_qs;
+        QTest::newRow("compact, url.txt unreadable")
+            << u"compact"_qs << u"folder"_qs << u"ファイルへのアクセスが拒否されました.\nurl.txt (フォルダ: %DIR%)"_qs;
+        QTest::newRow("tall, key fails") << u"tall"_qs << u"key"_qs << u"refused: http://s/lesson.php."_qs;
+        QTest::newRow("compact, key fails") << u"compact"_qs << u"key"_qs << u"refused: http://s/lesson.php."_qs;
+    }
+    void errorDrawnOnThePhone()
+    {
+        QFETCH(QString, skin);
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        const TErrorSink recording = SetErrorSink(nullptr); // the program's own handler
+        const auto restore = qScopeGuard([&] { SetErrorSink(recording); });
+        WorkingFolder folder;
+        message.replace(u"%DIR%"_qs, QDir::currentPath());
+        if (failure == u"folder")
+            QDir().mkdir(QStringLiteral("url.txt"));
+        else if (failure == u"key")
+            folder.WriteUrlTxt("http://s/index.php\n");
+        auto form = MakeForm(skin);
+        // As the program starts: start-up, then the window.
+        Guarded([&] { form->FormCreate(); });
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const auto keyFails = [&] {
+            // The URL panel's address is refused by the browser.
+            Engine(form->WebBrowser1)->Refuse = [](const QString &url) { return url.contains(u"lesson"_qs); };
+            form->btnNet->click();
+            QCOMPARE(form->ScreenMode, u"WM"_qs);
+            form->txtURL->setPlainText(u"http://s/lesson.php"_qs);
+            form->btnNet->click();
+        };
+        if (failure == u"key")
+            keyFails();
+        QVERIFY(m_errors.isEmpty());
+
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(w == form.get() || !w->isVisible(), w->metaObject()->className());
+        QVERIFY(!QApplication::activeModalWidget());
+        TPhoneDialog *notice = TPhoneDialog::Current(form->pnlNotice);
+        QVERIFY(notice);
+        QVERIFY(TPhoneDialog::OnDisplay(notice));
+        QCOMPARE(notice->Title(), u"携帯電話指導用ブラウザ kurivo"_qs);
+        QCOMPARE(notice->Message(), message);
+        QCOMPARE(notice->Buttons(), QStringList{u"OK"_qs});
+        // How a screen reader (and the classroom test) tells the phone's own boxes.
+        QCOMPARE(notice->accessibleDescription(), u"携帯の画面のお知らせ"_qs);
+        // Over the phone's screen, in the phone's window.
+        QCOMPARE(notice->window(), form.get());
+        QCOMPARE(form->pnlNotice->geometry(), form->pnlURL->geometry());
+        QVERIFY(form->rect().contains(form->pnlNotice->geometry()));
+        if (const QString shots = qEnvironmentVariable("KURIVO_SHOTS"); !shots.isEmpty())
+            form->grab().save(QDir(shots).filePath(u"error-%1-%2.png"_qs.arg(skin, failure)));
+
+        // The keys go on under it, and a failure meanwhile adds no second notice.
+        form->btnMail->click();
+        QCOMPARE(form->ScreenMode, u"M"_qs);
+        form->btnNet->click();
+        QCOMPARE(form->ScreenMode, u"W"_qs);
+        if (failure == u"key")
+            keyFails();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(form->pnlNotice->findChildren<TPhoneDialog *>().size(), 1);
+
+        // Closed with its button; the cover goes with it.
+        QTest::mouseClick(notice->Button(u"OK"_qs), Qt::LeftButton);
+        QTRY_VERIFY(form->pnlNotice->isHidden());
+        QVERIFY(!TPhoneDialog::Current(form->pnlNotice));
+        if (failure != u"key")
+            return;
+        // Pressed again, the key says it again.
+        keyFails();
+        QVERIFY(TPhoneDialog::Current(form->pnlNotice));
+        QCOMPARE(TPhoneDialog::Current(form->pnlNotice)->Message(), message);
+    }
+
+    // Without any phone window there is nowhere on a phone to draw: the
+    // handler falls back to the desktop's box, the only thing a pupil could see.
+    void errorWithoutAPhoneWindow()
+    {
+        const TErrorSink recording = SetErrorSink(nullptr);
+        const auto restore = qScopeGuard([&] { SetErrorSink(recording); });
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                    shown = box->text();
+                    box->accept();
+                }
+        });
+        Guarded([] { throw EKurivoError(u"起動できません"_qs); });
+        QCOMPARE(shown, u"起動できません."_qs);
+        // A phone made and gone leaves no screen behind it.
+        {
+            auto form = MakeForm(u"tall"_qs);
+        }
+        shown.clear();
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                    shown = box->text();
+                    box->accept();
+                }
+        });
+        Guarded([] { throw 42; });
+        QCOMPARE(shown, u"不明なエラーが発生しました."_qs);
     }
 
     void hitTest_data()

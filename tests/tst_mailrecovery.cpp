@@ -15,12 +15,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -216,6 +219,81 @@ private slots:
         notice->Answer(true);
         QVERIFY(WaitFor([this] { return m_form->pnlNotice->isHidden(); }, 2000));
         SetNoticeSink(recording);
+    }
+
+    // 終了 with a mail that has not gone asks on the phone, behind the notice
+    // already up, and the window stays until the pupil answers: もどる keeps
+    // the mail, which reaches the server once it is back, and 終了 then
+    // closes at once; 終了 closes the phone without the mail.
+    void endKeyAsksAboutWaitingMail_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("tall, もどる") << u"tall"_qs << false;
+        QTest::newRow("tall, 終了") << u"tall"_qs << true;
+        QTest::newRow("compact, もどる") << u"compact"_qs << false;
+        QTest::newRow("compact, 終了") << u"compact"_qs << true;
+    }
+    void endKeyAsksAboutWaitingMail()
+    {
+        QFETCH(QString, skin);
+        QFETCH(bool, quit);
+        // Only the window is looked at: the test's own application runs on.
+        QApplication::setQuitOnLastWindowClosed(false);
+        const auto restore = qScopeGuard([] { QApplication::setQuitOnLastWindowClosed(true); });
+        if (skin == u"compact") {
+            m_form = StartPhone(m_dir, m_server->Url(QStringLiteral("index.php")), SetupCompactSkin);
+            QVERIFY(m_form);
+            m_form->show();
+            QVERIFY(Settle());
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_server->Refuse();
+        Tick();
+        Compose(u"終了の前に"_qs);
+        m_form->SendWebMail();
+        QVERIFY(Settle());
+        QCOMPARE(m_form->WebMailLink->Waiting().size(), 1);
+        QCOMPARE(PhoneNotices(*m_form).size(), 1); // the server is out of reach
+
+        m_form->btnEnd->click();
+        QVERIFY(m_form->isVisible());
+        QStringList notices = PhoneNotices(*m_form);
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices[1], u"送信待ちのメールが 1通あります。\n終了すると、このメールは送られません。終了しますか？"_qs);
+        TPhoneDialog *first = TPhoneDialog::Current(m_form->pnlNotice);
+        QTest::mouseClick(first->Button(u"閉じる"_qs), Qt::LeftButton);
+        TPhoneDialog *ask = nullptr;
+        QVERIFY(WaitFor([&] { return (ask = TPhoneDialog::Current(m_form->pnlNotice)) && ask != first; }, 2000));
+        QVERIFY(TPhoneDialog::OnDisplay(ask));
+        QCOMPARE(ask->Title(), u"終了"_qs);
+        QCOMPARE(ask->Buttons(), (QStringList{u"終了"_qs, u"もどる"_qs}));
+        QCOMPARE(ask->accessibleDescription(), u"携帯の画面のお知らせ"_qs);
+        if (const QString shots = qEnvironmentVariable("KURIVO_SHOTS"); !shots.isEmpty())
+            m_form->grab().save(QDir(shots).filePath(u"end-question-%1.png"_qs.arg(skin)));
+        QVERIFY(m_form->isVisible());
+
+        QTest::mouseClick(ask->Button(quit ? u"終了"_qs : u"もどる"_qs), Qt::LeftButton);
+        if (quit) {
+            QVERIFY(WaitFor([this] { return !m_form->isVisible(); }, 2000));
+            QCOMPARE(StoredFrom(u"PC01"_qs, u"終了の前に"_qs), 0);
+            return;
+        }
+        QVERIFY(WaitFor([this] { return m_form->pnlNotice->isHidden(); }, 2000));
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(m_form->WebMailLink->Waiting().size(), 1);
+        QVERIFY(m_form->lblUnsent->isVisibleTo(m_form.get()));
+        // The server is back: the kept mail goes, once.
+        QVERIFY(m_server->Resume());
+        Tick();
+        QVERIFY(WaitFor([this] { return m_form->WebMailLink->Waiting().isEmpty() && Settle(); }));
+        QCOMPARE(StoredFrom(u"PC01"_qs, u"終了の前に"_qs), 1);
+        QVERIFY(!m_form->lblUnsent->isVisibleTo(m_form.get()));
+        // Nothing waits now: 終了 closes without a question.
+        m_form->btnEnd->click();
+        QVERIFY(WaitFor([this] { return !m_form->isVisible(); }, 2000));
+        QVERIFY(PhoneNotices(*m_form).isEmpty());
+        QCOMPARE(StoredFrom(u"PC01"_qs, u"終了の前に"_qs), 1);
     }
 
     // However the page is submitted, a poll and a send reach the server once:

@@ -2,17 +2,24 @@
 // list and the viewer, the link in the mail on display, and deleting mail,
 // also while the open inbox lags mail that has just arrived.
 #include "errors.h"
+#include "phonefixture.h"
 #include "scriptedbrowser.h"
 #include "skins.h"
 #include "tform1.h"
+#include "timage.h"
 #include "tlabel.h"
 #include "tlistbox.h"
 #include "tpanel.h"
+#include "twebbrowser.h"
+#include "webmaillink.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -272,6 +279,147 @@ private slots:
         else
             form->ShowComposer();
         QCOMPARE(!form->lblMailSend->isHidden(), shownAfter);
+    }
+
+    // While a mail the pupil sent waits, "未送信" stands in the status bar on
+    // every screen the keys lead to, with nothing over it; it goes once the
+    // mail is on its way, and 送信 Box lists the mail as waiting until the
+    // server has answered its send.
+    void unsentMarkOnEveryScreen_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("keys"); // from the mail menu: m the mail key, n the i-net key, 0-2 a pick
+        QTest::addColumn<QString>("mode");
+        for (const char *program : {"tall", "compact"}) {
+            const auto row = [&](const char *name, const char *keys, const char *mode) {
+                QTest::addRow("%s, %s", program, name)
+                    << QString::fromLatin1(program) << QString::fromLatin1(keys) << QString::fromLatin1(mode);
+            };
+            row("mail menu", "", "M");
+            row("standby (web screen)", "n", "W");
+            row("URL panel", "nn", "WM");
+            row("inbox with its viewer", "0", "RM");
+            row("outbox with its viewer", "1", "SM");
+            row("composer", "2", "NM");
+            row("reply", "0m", "NM");
+            row("re-edit", "1m", "NM");
+        }
+    }
+    void unsentMarkOnEveryScreen()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, keys);
+        QFETCH(QString, mode);
+        QTemporaryDir folder;
+        const bool tall = program == u"tall";
+        // Started as the program starts: the webmail page's load is on its
+        // way, and the scripted browser ends it only when the test says so.
+        auto form = StartPhone(folder, u"http://s/index.php"_qs, tall ? SetupTallSkin : SetupCompactSkin,
+                               tall ? u"メール\u3000"_qs : u"メール "_qs);
+        QVERIFY(form);
+        TForm1 &f = *form;
+        auto *page = qobject_cast<TScriptedEngine *>(f.WebBrowser2->Engine());
+        AppendMail(f.RecvBox, Mail(1));
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(f.lblUnsent->isHidden());
+
+        // Written and sent before the page has answered: the mail waits.
+        f.btnMail->click();
+        f.ListBox1->SetItemIndex(2);
+        f.ListBox1Click();
+        f.ComboBoxMail->setEditText(u"PC02"_qs);
+        f.txtNewSubject->setText(u"待つ件名"_qs);
+        f.txtNewBody->setPlainText(u"本文"_qs);
+        f.btnMail->click();
+        QCOMPARE(f.ScreenMode, u"M"_qs);
+        QCOMPARE(f.WebMailLink->Waiting().size(), 1);
+
+        for (QChar key : keys) {
+            if (key == u'm') {
+                f.btnMail->click();
+            } else if (key == u'n') {
+                f.btnNet->click();
+            } else {
+                f.ListBox1->SetItemIndex(key.digitValue());
+                f.ListBox1Click();
+            }
+        }
+        QCOMPARE(f.ScreenMode, mode);
+        const auto markShown = [&f] {
+            const QRect mark = f.lblUnsent->geometry();
+            return f.lblUnsent->isVisibleTo(&f) && f.Image2->geometry().contains(mark) &&
+                   f.childAt(mark.center()) == f.lblUnsent;
+        };
+        QVERIFY(markShown());
+        QCOMPARE(f.lblUnsent->text(), u"未送信"_qs);
+        if (mode == u"SM") {
+            QCOMPARE(Entries(f.ListBox1), QStringList{u"【未送信】待つ件名"_qs});
+            QCOMPARE(f.lblMailAddress->text(), u"宛先 PC02"_qs); // the viewer shows the waiting mail
+        }
+        if (const QString shots = qEnvironmentVariable("KURIVO_SHOTS"); !shots.isEmpty())
+            f.grab().save(QDir(shots).filePath(
+                u"unsent-%1-%2.png"_qs.arg(program, QString::fromLatin1(QTest::currentDataTag())
+                                                                   .section(u", "_qs, 1)
+                                                                   .section(u" ("_qs, 0, 0)
+                                                                   .replace(u' ', u'-'))));
+
+        // The page answers: the mail goes at once, and the mark with it.
+        page->Load(TScriptedEngine::WebMailPage(u"PC02#c##WebMailNameEnd#"_qs));
+        QCOMPARE(f.WebMailLink->Request(), TWebMailLink::TRequest::Send);
+        QVERIFY(f.WebMailLink->Waiting().isEmpty());
+        QVERIFY(f.lblUnsent->isHidden());
+        QCOMPARE(f.ScreenMode, mode);
+        // Sent only once the server has answered it.
+        if (mode == u"SM")
+            QCOMPARE(Entries(f.ListBox1), QStringList{u"【未送信】待つ件名"_qs});
+        page->Load(TScriptedEngine::WebMailPage(u"PC02#c##WebMailNameEnd#"_qs));
+        QCOMPARE(f.WebMailLink->Request(), TWebMailLink::TRequest::None);
+        if (mode == u"SM")
+            QCOMPARE(Entries(f.ListBox1), QStringList{u"待つ件名"_qs});
+        QVERIFY(f.lblUnsent->isHidden());
+    }
+
+    // In each program the composer's note of the characters code page 932
+    // cannot carry lies on the body, uncovered, and names them; the body
+    // marks each of them.
+    void composerNoteInPlace_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("tall") << u"tall"_qs;
+        QTest::newRow("compact") << u"compact"_qs;
+    }
+    void composerNoteInPlace()
+    {
+        QFETCH(QString, program);
+        QTemporaryDir folder;
+        const bool tall = program == u"tall";
+        auto form = StartPhone(folder, u"http://s/index.php"_qs, tall ? SetupTallSkin : SetupCompactSkin,
+                               tall ? u"メール\u3000"_qs : u"メール "_qs);
+        QVERIFY(form);
+        TForm1 &f = *form;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        f.btnMail->click();
+        f.ListBox1->SetItemIndex(2);
+        f.ListBox1Click();
+        QCOMPARE(f.ScreenMode, u"NM"_qs);
+        f.ComboBoxMail->setEditText(u"PC02"_qs);
+        f.txtNewSubject->setText(u"今日"_qs);
+        f.txtNewBody->setPlainText(u"大好き\u2665また明日\U0001F600"_qs);
+
+        QVERIFY(f.lblLostChars->isVisibleTo(&f));
+        const QString note = f.lblLostChars->text();
+        QVERIFY2(note.contains(u"\u2665"_qs) && note.contains(u"\U0001F600"_qs) && !note.contains(u"好"_qs),
+                 qPrintable(note));
+        const QRect at = f.lblLostChars->geometry();
+        QVERIFY(f.txtNewBody->geometry().contains(at));
+        // What the window shows there is the note.
+        QCOMPARE(f.childAt(f.pnlMail->mapTo(&f, at.center())), f.lblLostChars);
+        QVERIFY(f.rect().contains(QRect(f.pnlMail->mapTo(&f, at.topLeft()), at.size())));
+        QCOMPARE(f.txtNewBody->extraSelections().size(), 2);
+        if (const QString shots = qEnvironmentVariable("KURIVO_SHOTS"); !shots.isEmpty())
+            f.grab().save(QDir(shots).filePath(u"composer-lost-chars-%1.png"_qs.arg(program)));
     }
 
     // An empty box says so in one line over its list; the line is no entry.

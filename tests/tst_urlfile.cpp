@@ -86,8 +86,9 @@ private slots:
             QFAIL("no error raised");
         } catch (const EInOutError &e) {
             QCOMPARE(e.ErrorCode, code);
-            // The message names the file and the folder it was looked for in.
-            QCOMPARE(e.Message(), message + u"\nurl.txt (フォルダ: "_qs + QFileInfo(path).absolutePath() + u")"_qs);
+            // The message, with the full stop the error box gives it, then the
+            // file and the folder it was looked for in.
+            QCOMPARE(e.Message(), message + u".\nurl.txt (フォルダ: "_qs + QFileInfo(path).absolutePath() + u")"_qs);
         }
     }
 

@@ -314,22 +314,38 @@ private slots:
         QVERIFY(Writes().isEmpty());
     }
 
+    // The mail whose answer failed goes again before the pupil's next one,
+    // whether that was written while the first was on its way (the first is
+    // put back in front of it) or after.
+    void sendWhoseAnswerFailsGoesAgain_data()
+    {
+        QTest::addColumn<bool>("secondOnTheWay");
+        QTest::newRow("next mail written after the failure") << false;
+        QTest::newRow("next mail written while the first was on its way") << true;
+    }
     void sendWhoseAnswerFailsGoesAgain()
     {
+        QFETCH(bool, secondOnTheWay);
+        const auto sendSecond = [this] {
+            Compose(u"PC02"_qs, u"二通目"_qs, u"b"_qs);
+            m_form->SendWebMail();
+        };
         Answer();
         Compose(u"PC03"_qs, u"明日"_qs, u"10時"_qs);
         m_form->SendWebMail();
         QCOMPARE(Writes().size(), 5);
         QCOMPARE(m_form->SentBox.Count, 1);
         QCOMPARE(m_form->lblMailSend->text(), u"メール送信中"_qs);
+        if (secondOnTheWay)
+            sendSecond();
         Page()->FailLoad(u"ERR_CONNECTION_REFUSED"_qs);
-        QCOMPARE(m_form->WebMailLink->Waiting().size(), 1);
+        QCOMPARE(m_form->WebMailLink->Waiting().size(), secondOnTheWay ? 2 : 1);
         QVERIFY(m_form->lblMailSend->text().contains(u"送信待ち"_qs));
         QVERIFY(!m_form->Timer3->isActive());
         QVERIFY(m_form->lblUnsent->isVisibleTo(m_form.get()));
         // Still away: the pupil's next mail waits behind it.
-        Compose(u"PC02"_qs, u"二通目"_qs, u"b"_qs);
-        m_form->SendWebMail();
+        if (!secondOnTheWay)
+            sendSecond();
         QCOMPARE(m_form->WebMailLink->Waiting().size(), 2);
         QCOMPARE(m_form->SentBox.Count, 2);
         Page()->FailLoad(u"ERR_CONNECTION_REFUSED"_qs); // the reload fails too

@@ -22,5 +22,5 @@ L::start('授業メニュー', '');
 <li><a href="<?= L::link('lessons/game/index.php') ?>">10. ゲームの課金<small>ガチャとカードの番号</small></a></li>
 <li><a href="<?= L::link('lessons/rumor/index.php') ?>">11. 本当かな？<small>シェアする前に</small></a></li>
 </ul>
-<p class="small">友だちへのメールは「メール」ボタンから。</p>
+<p class="small">友だちへのメールは「Mail」ボタンから。</p>
 <?php L::end();

@@ -11,6 +11,7 @@ declare(strict_types=1);
 
 require dirname(__DIR__) . '/lib/bootstrap.php';
 
+use Kurivo\LanAddress;
 use Kurivo\Settings;
 use Kurivo\Store;
 use Kurivo\Teacher\Schema;
@@ -95,4 +96,15 @@ try {
 } catch (\Throwable $e) {
     fwrite(STDERR, "（データベースに届かなかったため、ログイン中の先生はそのままです: {$e->getMessage()}）\n");
 }
-echo "パスワードを設定しました。先生用ページ: http://このパソコンのアドレス:ポート/teacher/\n";
+// Where the teacher opens the page: this PC's address on the class network
+// and the server's port, as the server's start line names them.
+$port = 8080;
+try {
+    $port = Settings::load($settingsFile)->int('port') ?: 8080;
+} catch (\RuntimeException) {
+}
+$address = LanAddress::find();
+echo $address !== null
+    ? "パスワードを設定しました。先生用ページ: http://$address:$port/teacher/\n"
+    : "パスワードを設定しました。先生用ページ: http://（このパソコンのアドレス）:$port/teacher/"
+        . "（アドレスは ip -4 addr で分かります）\n";

@@ -50,6 +50,13 @@ dpkg-deb -x "$phone_deb" "$meta"
 dpkg-deb -x "$server_deb" "$meta"
 metainfo=$(ls "$meta"/usr/share/metainfo/*.metainfo.xml)
 appstreamcli validate --pedantic --no-net "$metainfo" || { echo "FAIL: appstreamcli validate --pedantic"; exit 1; }
+# The id written in, the file named after it, and each launchable a menu entry of the package.
+cid=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo")
+[ "$(basename "$metainfo")" = "$cid.metainfo.xml" ] && [[ $cid =~ ^[a-z][a-z0-9_]*(\.[a-z0-9_]+){2,}$ ]] ||
+  { echo "FAIL: AppStream id '$cid' in $(basename "$metainfo")"; exit 1; }
+for d in $(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo"); do
+  [ -f "$meta/usr/share/applications/$d" ] || { echo "FAIL: the launchable $d is not in the package"; exit 1; }
+done
 mapfile -t pages < <(find "$meta/usr/share/man" -name '*.gz' -type f)
 [ ${#pages[@]} -ge 6 ] || { echo "FAIL: manual pages missing: ${pages[*]}"; exit 1; }
 for page in "${pages[@]}"; do
@@ -214,6 +221,12 @@ chart=$( (exec 3<>"/dev/tcp/127.0.0.1/$port" &&
           printf 'GET /assets/vendor/chart.umd.min.js HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3 && head -c 400 <&3) 2>/dev/null || true)
 grep -q '200 OK' <<<"$chart" && grep -q 'Chart.js v3' <<<"$chart" ||
   { echo "FAIL: the chart library is not served: $chart"; exit 1; }
+# The seat sheet's QR code library is Debian's too, through the package's link
+# (this build's server: the room runs after the upgrade to it).
+qr=$( (exec 3<>"/dev/tcp/127.0.0.1/$port" &&
+       printf 'GET /assets/vendor/qrcode.js HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3 && head -c 600 <&3) 2>/dev/null || true)
+grep -q '200 OK' <<<"$qr" && grep -q 'QR Code Generator for JavaScript' <<<"$qr" ||
+  { echo "FAIL: the QR code library is not served: $qr"; exit 1; }
 
 # Each phone is a PC of its own on the class network: a network namespace
 # with a link to the server's, so that the server tells the PCs apart by
@@ -386,12 +399,6 @@ fi
   grep -q 19,800 "$root/etc/kurivo-server/spam_replies.json" && [ ! -e "$root/etc/kurivo-server/scenarios.json" ] ||
   { echo "FAIL: the changed spam texts are not in use, or the unchanged scenarios stayed: $(setting spam_replies)"; exit 1; }
 
-# This build's seat sheet has its QR code library from Debian too, through the package's link.
-qr=$( (exec 3<>"/dev/tcp/127.0.0.1/$port" &&
-       printf 'GET /assets/vendor/qrcode.js HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3 && head -c 600 <&3) 2>/dev/null || true)
-grep -q '200 OK' <<<"$qr" && grep -q 'QR Code Generator for JavaScript' <<<"$qr" ||
-  { echo "FAIL: the QR code library is not served: $qr"; exit 1; }
-
 step "the phone package: url.txt from a preseeded answer, changed with dpkg-reconfigure"
 [ ! -e "$root/etc/kurivo/url.txt" ] || { echo "FAIL: url.txt written with no answer"; exit 1; }
 answer() { printf 'kurivo kurivo/%s string %s\n' "$1" "$2" | chroot "$root" debconf-set-selections; }
@@ -449,8 +456,10 @@ trap stop_box EXIT
 leader=
 if command -v systemd-nspawn >/dev/null; then
   # A host with cgroup v1 only (many CI machines) needs the legacy hierarchy.
+  # A network card of its own (host0, with an address below and no gateway, as a
+  # computer room's network may be), its other end left unconfigured.
   SYSTEMD_NSPAWN_UNIFIED_HIERARCHY=${SYSTEMD_NSPAWN_UNIFIED_HIERARCHY:-0} systemd-nspawn -q -D "$root" -b \
-    --private-network --register=no --keep-unit >"$work/nspawn.log" 2>&1 </dev/null &
+    --network-veth --machine=kurivo-pkgtest --register=no --keep-unit >"$work/nspawn.log" 2>&1 </dev/null &
   nspawn=$!
   for _ in $(seq 150); do
     if leader=$(booted); then
@@ -467,7 +476,10 @@ if [ -z "$leader" ]; then
   tail -n 5 "$work/nspawn.log" 2>/dev/null || true
   stop_box
 else
-  in_box systemctl start kurivo-server
+  nsenter -t "$leader" -n ip addr add 10.13.9.2/24 dev host0
+  nsenter -t "$leader" -n ip link set host0 up
+  # Started at boot already (the package enables it), before host0 had its address.
+  in_box systemctl restart kurivo-server
   up=
   for _ in $(seq 50); do
     in_box php -r 'exit(@file_get_contents("http://127.0.0.1:8080/webmail/webmail.php") === false ? 1 : 0);' && { up=1; break; }
@@ -484,7 +496,12 @@ else
     { echo "FAIL: the stopped service is $result"; exit 1; }
   grep -q '教室サーバーを起動しました.*systemctl stop kurivo-server' <<<"$journal" ||
     { echo "FAIL: no Japanese start line naming systemctl in the journal"; exit 1; }
-  if grep -q 'Accepted\|GET /\|Ctrl+C\|Development Server' <<<"$journal"; then echo "FAIL: request lines or Ctrl+C in the journal"; exit 1; fi
+  # Found inside the unit's sandbox without a route: the PC's one address.
+  grep -q 'url.txt の1行目: http://10.13.9.2:8080/index.php' <<<"$journal" ||
+    { echo "FAIL: the start line does not name the container's address 10.13.9.2"; exit 1; }
+  if grep -q 'Accepted\|GET /\|Ctrl+C\|Development Server\|PHP Warning' <<<"$journal"; then
+    echo "FAIL: request lines, warnings or Ctrl+C in the journal"; exit 1
+  fi
 
   # The guide's roll-out script on a PC without the phone package, its ssh
   # and scp reaching into the container (its packages are all there already:
@@ -493,8 +510,9 @@ else
   fake=$work/fake-ssh
   mkdir -p "$fake"
   # (into the container's own /tmp, a tmpfs of its own)
-  printf '#!/bin/sh\n# scp -q -o BatchMode=yes FILE root@PC:PATH\nexec nsenter -t %s -a sh -c '"'"'cat >"$1"'"'"' sh "${5#*:}" <"$4"\n' "$leader" >"$fake/scp"
-  printf '#!/bin/sh\n# ssh -n -o BatchMode=yes root@PC COMMAND\nexec nsenter -t %s -a sh -c "$5"\n' "$leader" >"$fake/ssh"
+  # (the file and the target, or the command, are the last arguments, after the options)
+  printf '#!/bin/sh\n# scp [options] FILE root@PC:PATH\nfor a; do file=$to; to=$a; done\nexec nsenter -t %s -a sh -c '"'"'cat >"$1"'"'"' sh "${to#*:}" <"$file"\n' "$leader" >"$fake/scp"
+  printf '#!/bin/sh\n# ssh [options] root@PC COMMAND\nfor a; do command=$a; done\nexec nsenter -t %s -a sh -c "$command"\n' "$leader" >"$fake/ssh"
   chmod +x "$fake/scp" "$fake/ssh"
   printf '# address name\n10.13.5.5 ROOM-PC07\n' >"$work/pcs.txt"
   PATH=$fake:$PATH sh "$src/docs/roll-out.sh" "$phone_deb" 10.13.0.1:8080 "$work/pcs.txt" 2-1 ||

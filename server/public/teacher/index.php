@@ -163,7 +163,7 @@ $tabs = ['class' => 'クラス', 'table' => '進み具合の表', 'timeline' => 
     </span>
   </div>
   <div id="tiles" class="tiles"></div>
-  <p id="notiles" class="empty" hidden>まだ携帯がつながっていません。携帯でメール画面を開くと、ここに出ます。</p>
+  <p id="notiles" class="empty" hidden>まだ携帯がつながっていません。生徒の PC で携帯を開くと、次にメールを確かめたとき（20 秒以内）にここに出ます。</p>
   <section id="refusedbox" class="panel refused" hidden aria-labelledby="refused-h">
     <h3 id="refused-h">名前を使えなかったパソコン</h3>
     <p class="hint">ほかのパソコンが使っている名前を使おうとしたパソコンです。名前を正しいパソコンに渡したり、いたずらをするパソコンをこの授業のあいだ止めたりできます。</p>

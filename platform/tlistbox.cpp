@@ -1,10 +1,12 @@
 #include "tlistbox.h"
 
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QtMath>
 
 namespace {
 
@@ -47,9 +49,15 @@ TListBox::TListBox(QWidget *parent) : QListWidget(parent)
 
 void TListBox::FitRows()
 {
-    // The row a desktop list would give the font, then as many of them as
-    // fit whole, sharing the height evenly.
-    const int natural = fontMetrics().height() + 4;
+    // A row of about 1.2 times the font's pixel size and some padding, then
+    // as many of them as fit whole, sharing the height evenly. The forms give
+    // font sizes as character heights and were laid out for a font whose line
+    // is about that high; a Japanese font's line is near 1.45 times its size
+    // (room above and below the ink), so sizing by it would drop rows. The
+    // ink of Japanese and of Latin with accents and descenders spans about
+    // 1.3 times the size in both the desktop and the Japanese fonts, which
+    // the padding covers.
+    const int natural = qCeil(QFontInfo(font()).pixelSize() * 1.2) + 4;
     const int height = viewport()->height();
     const int rows = qMax(1, height / natural);
     const int rowHeight = qMax(natural, height / rows);

@@ -8,7 +8,7 @@ folder, and stopped at the end.
 
   bench/district/district.py --db pgsql|mysql [--rooms 125] [--phones 40]
                              [--seconds 120] [--faults] [--check]
-                             [--clients N] [--poll-seconds 20]
+                             [--clients N] [--poll-seconds 20] [--ports BASE]
 
 --faults kills one web node (SIGKILL) a third into the run and starts it
 again; at two thirds it stops the PostgreSQL primary (immediate, as a crash)
@@ -17,8 +17,14 @@ connection string with target_session_attrs=read-write.
 
 Printed: p50/p99/max latency per room and overall, failed requests, the
 longest run of failed polls of any phone, and the mails sent, stored,
-delivered, lost and doubled. --check exits 1 when a mail was lost or
-doubled (for the small CI version; it never judges a time).
+delivered, lost and doubled. Beside the latencies, what keeps them honest:
+the same requests as HAProxy timed them (its log), the latencies by what a
+poll asked for (a quiet poll, mail listed, an acknowledgement, a send), and
+the client's own delay (how late a poll began after its time, how late a
+10 ms timer fired in its event loop) with the machine's load average: a
+client that lags adds its lag to every latency it times. --check exits 1
+when a mail was lost or doubled (for the small CI version; it never judges
+a time). --ports BASE puts the nodes and the balancer on BASE..BASE+2.
 """
 import argparse
 import asyncio
@@ -78,14 +84,15 @@ def parse(text):
 class Servers:
     """Everything started for the run, stopped in reverse order."""
 
-    def __init__(self, db, workers):
+    def __init__(self, db, workers, port_base=0):
         self.db = db
         self.workers = workers
         self.tmp = tempfile.mkdtemp(prefix="kurivo-district-")
         os.chmod(self.tmp, 0o755)
         self.procs = {}      # name -> Popen (each in its own process group)
-        self.node_ports = [free_port(), free_port()]
-        self.lb_port = free_port()
+        ports = [port_base, port_base + 1, port_base + 2] if port_base else [free_port() for _ in range(3)]
+        self.node_ports = ports[:2]
+        self.lb_port = ports[2]
 
     def as_user(self, user):
         return ["setpriv", f"--reuid={user}", f"--regid={user}", "--init-groups", "--"] if ROOT else []
@@ -238,8 +245,12 @@ class Servers:
         with open(cfg, "w") as f:
             f.write(f"""global
   maxconn 6000
+  # each request's times as the balancer saw them, beside the client's (see balancer_times)
+  log stdout format raw local0
 defaults
   mode http
+  log global
+  log-format "kurivo %Ta %Tr %Tc %ST"
   timeout connect 2s
   timeout client 60s
   timeout server 60s
@@ -260,6 +271,25 @@ backend nodes
 """)
         self.spawn("haproxy", ["haproxy", "-db", "-f", cfg], "haproxy.log")
         self.wait_for("haproxy", lambda: self.answers(self.lb_port))
+
+    def balancer_log_size(self):
+        try:
+            return os.path.getsize(os.path.join(self.tmp, "haproxy.log"))
+        except OSError:
+            return 0
+
+    def balancer_times(self, since, until):
+        """Ta (first byte in to last byte out) and Tr (the node's answer) in ms of the requests the
+        balancer logged between two sizes of its log: the server side of the latency, without the client."""
+        ta, tr = [], []
+        with open(os.path.join(self.tmp, "haproxy.log"), "rb") as f:
+            f.seek(since)
+            for line in f.read(max(0, until - since)).decode(errors="replace").splitlines():
+                w = line.split()
+                if len(w) == 5 and w[0] == "kurivo" and w[2] != "-1":
+                    ta.append(float(w[1]))
+                    tr.append(float(w[2]))
+        return ta, tr
 
     def close(self):
         for name in list(reversed(list(self.procs))):
@@ -302,6 +332,9 @@ class District:
                 self.phones.append(Phone(room, p, "127.%d.%d.%d" % (1 + r // 250, 1 + r % 250, p)))
         self.by_room = {room: [p for p in self.phones if p.room == room] for room in self.rooms}
         self.serial = 0
+        self.start_lag = []          # ms a poll began after its time: this process's own delay
+        self.loop_lag = []           # ms a 10 ms timer fired late: how busy this event loop is
+        self.by_kind = {}            # what the poll asked the server to do -> [ms] (answered polls)
 
     async def request(self, phone, send):
         form = {"from": phone.name, "to": "", "subject": "", "body": "", "ack": phone.ack}
@@ -349,6 +382,10 @@ class District:
             if self.sent.get(subject) != (phone.room, phone.name):
                 self.misdelivered += 1
             self.delivered[subject] = self.delivered.get(subject, 0) + 1
+        # A send, an acknowledgement of listed mail, or mail listed take the server's full path;
+        # a quiet poll is answered from one read.
+        kind = "send" if send is not None else "acknowledge" if form["ack"] else "mail listed" if records else "quiet"
+        self.by_kind.setdefault(kind, []).append(ms)
         phone.ack = a.group(1)
         phone.id_field = next((n for n in HIDDEN.findall(body) if n != "ack"), "")
         self.send_ids_offered = self.send_ids_offered or phone.id_field != ""
@@ -365,12 +402,24 @@ class District:
 
     async def run_phone(self, phone, until):
         # Phones of a room were started together, but their PCs' clocks differ.
-        await asyncio.sleep(random.uniform(0, POLL_SECONDS))
-        while time.monotonic() < until:
+        due = time.monotonic() + random.uniform(0, POLL_SECONDS)
+        while True:
+            await asyncio.sleep(max(0.0, due - time.monotonic()))
+            began = time.monotonic()
+            if began >= until:
+                return
+            self.start_lag.append((began - due) * 1000)
             send = self.next_send(phone)
             if await self.request(phone, send) and send is not None:
                 phone.pending = None      # answered: the phone shows it as sent
-            await asyncio.sleep(POLL_SECONDS)
+            # The phone's timer starts again once the answer is in.
+            due = time.monotonic() + POLL_SECONDS
+
+    async def probe_loop(self, until):
+        while time.monotonic() < until:
+            t = time.monotonic()
+            await asyncio.sleep(0.01)
+            self.loop_lag.append((time.monotonic() - t - 0.01) * 1000)
 
     async def first_polls(self):
         # Each phone's first request names it (its name is checked against
@@ -386,6 +435,7 @@ class District:
                 raise RuntimeError(f"{p.room}/{p.name} got no answer")
         await asyncio.gather(*(one(p) for p in self.phones))
         self.latencies.clear()
+        self.by_kind.clear()
         self.requests = self.failures = 0
         self.failed_at = []
 
@@ -437,10 +487,11 @@ async def client_async(args, url, room_numbers, ready):
     await asyncio.get_running_loop().run_in_executor(None, ready.wait)
     start = time.monotonic()
     until = start + args.seconds
-    await asyncio.gather(*(d.run_phone(p, until) for p in d.phones))
+    await asyncio.gather(d.probe_loop(until), *(d.run_phone(p, until) for p in d.phones))
     result = {
         "elapsed": time.monotonic() - start, "requests": d.requests, "failures": d.failures,
         "failed_at": [t - start for t in d.failed_at], "latencies": {r: list(v) for r, v in d.latencies.items()},
+        "start_lag": d.start_lag, "loop_lag": d.loop_lag, "by_kind": {k: list(v) for k, v in d.by_kind.items()},
     }
     await d.drain(120)
     for p in d.phones:
@@ -487,6 +538,13 @@ def run_clients(args, servers, url):
             pass          # a client process failed: its error is read below
         print(f"  named in {time.monotonic() - t:.0f} s", flush=True)
         start = time.monotonic()
+        # The balancer's log of the run's requests, without the first polls and the drain.
+        window = [servers.balancer_log_size(), None]
+        load = [os.getloadavg()[0]]
+        watch = threading.Timer(args.seconds, lambda: load.append(os.getloadavg()[0]))
+        watch.start()
+        ends = threading.Timer(args.seconds + 1, lambda: window.__setitem__(1, servers.balancer_log_size()))
+        ends.start()
         events = []
         if args.faults:
             time.sleep(args.seconds / 3)
@@ -501,6 +559,8 @@ def run_clients(args, servers, url):
             servers.promote_standby()
             events.append((time.monotonic() - start, "standby promoted"))
         results = [a.recv() for a in pipes]
+        ends.join()
+        watch.join()
     finally:
         for p in procs:
             p.join(30)
@@ -510,7 +570,7 @@ def run_clients(args, servers, url):
     for r in results:
         if "error" in r:
             raise RuntimeError("a client process failed: " + r["error"])
-    return events, results
+    return events, results, window, load
 
 
 def main():
@@ -527,6 +587,8 @@ def main():
     ap.add_argument("--clients", type=int, default=min(8, max(1, (os.cpu_count() or 2) // 2)),
                     help="client processes")
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--ports", type=int, default=0, metavar="BASE",
+                    help="the two nodes and the balancer on BASE, BASE+1, BASE+2 (default: free ports)")
     args = ap.parse_args()
     POLL_SECONDS = args.poll_seconds
     if args.faults and args.db != "pgsql":
@@ -535,7 +597,7 @@ def main():
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
 
-    servers = Servers(args.db, args.workers)
+    servers = Servers(args.db, args.workers, args.ports)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))   # the servers are stopped on the way out
     try:
         if args.db == "pgsql":
@@ -550,7 +612,8 @@ def main():
             servers.start_node(i)
         servers.start_balancer()
         url = f"http://127.0.0.1:{servers.lb_port}/webmail/webmail.php"
-        events, results = run_clients(args, servers, url)
+        events, results, window, load = run_clients(args, servers, url)
+        ta, tr = servers.balancer_times(*window)
         where = servers.pg_dir("standby" if args.faults else "primary") if args.db == "pgsql" \
             else os.path.join(servers.tmp, "mysql", "mysqld.sock")
         stored = stored_mails(servers, args.db, where)
@@ -569,7 +632,9 @@ def main():
     waiting = sum(r["waiting"] for r in results)
     phones = sum(r["phones"] for r in results)
     print(f"\n{args.db}, two nginx + PHP-FPM nodes ({args.workers} workers each) behind HAProxy; "
-          f"{phones} phones, one poll each per {POLL_SECONDS:.0f} s, {elapsed:.0f} s")
+          f"{phones} phones, one poll each per {POLL_SECONDS:.0f} s, {elapsed:.0f} s; "
+          f"{len(results)} client processes; the machine's load average {load[0]:.1f} at the start, "
+          f"{load[-1]:.1f} at the end ({os.cpu_count()} CPUs)")
     for t, what in events:
         print(f"  at {t:5.1f} s: {what}")
     if failed_at:
@@ -587,6 +652,21 @@ def main():
         for room, v in rows:
             print("  %s: %5d polls  p50 %6.1f  p99 %6.1f  max %7.1f ms" % (room, len(v), pct(v, .5), pct(v, .99), max(v)))
     print("overall: p50 %.1f ms, p99 %.1f ms, max %.1f ms" % (pct(allv, .5), pct(allv, .99), max(allv)))
+    if ta:
+        print("the same requests at the balancer: %d, whole request p50 %.0f ms, p99 %.0f ms; the node's answer"
+              " p50 %.0f ms, p99 %.0f ms" % (len(ta), pct(ta, .5), pct(ta, .99), pct(tr, .5), pct(tr, .99)))
+    kinds = {}
+    for r in results:
+        for k, v in r["by_kind"].items():
+            kinds.setdefault(k, []).extend(v)
+    print("by what a poll asked: " + "; ".join("%s %d, p50 %.1f ms, p99 %.1f ms" % (k, len(kinds[k]), pct(kinds[k], .5),
+          pct(kinds[k], .99)) for k in ("quiet", "mail listed", "acknowledge", "send") if k in kinds))
+    start_lag = [x for r in results for x in r["start_lag"]]
+    loop_lag = [x for r in results for x in r["loop_lag"]]
+    print("the client's own delay: a poll began after its time p50 %.1f ms, p99 %.1f ms, max %.1f ms; "
+          "a 10 ms timer late p50 %.1f ms, p99 %.1f ms, max %.1f ms" % (
+              pct(start_lag, .5), pct(start_lag, .99), max(start_lag, default=float("nan")),
+              pct(loop_lag, .5), pct(loop_lag, .99), max(loop_lag, default=float("nan"))))
     lost = sum(1 for s in sent if delivered.get(s, 0) == 0)
     doubled_delivered = sum(1 for s in sent if delivered.get(s, 0) > 1)
     doubled_stored = sum(1 for s in sent if stored.get(s, 0) > 1)

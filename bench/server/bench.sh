@@ -114,8 +114,8 @@ median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a
 
 echo "machine: $(nproc) CPUs, PHP $(php -r 'echo PHP_VERSION;'); built-in server with $workers workers," \
      "PHP-FPM with $fpm_workers; wrk with $conn_list connections (best point); $runs runs of ${secs}s each, medians"
-printf '%-8s %-7s %6s %7s %10s %10s %10s %6s %6s %5s %8s %8s %11s\n' server db phones bytes "polls/s" "php page/s" "static/s" ratio \
-  "page" conns "p50 (ms)" "p99 (ms)" "p99 paced"
+printf '%-8s %-7s %6s %7s %10s %10s %10s %6s %6s %5s %8s %8s %19s %11s\n' server db phones bytes "polls/s" "php page/s" "static/s" ratio \
+  "page" conns "p50 (ms)" "p99 (ms)" "p99 at ${conn_list%% *}" "p99 paced"
 
 # The median over the runs at each number of connections, then the best of
 # those: "rate connections" (and for the webmail runs "p99 p50" beside it).
@@ -129,6 +129,15 @@ best() { # file with lines "connections rate [p99 p50]"
                if (!(bc in n) || r[c, mid] > br) { bc = c; br = r[c, mid]; bl = l[c, mid]; bm = m[c, mid] }
              }
              print br, bc, bl, bm }' "$1"
+}
+
+# p99 of the webmail runs at the fewest connections, where a run queues least
+# (the best point may lie at 128, whose p99 is mostly the wait in the queue):
+# "median least most" over the runs.
+p99_fewest() { # file with lines "connections rate p99 p50"
+  awk -v c="${conn_list%% *}" '$1 == c { v[++k] = $3 }
+       END { for (i = 2; i <= k; i++) { x = v[i]; j = i - 1; while (j > 0 && v[j] > x) { v[j+1] = v[j]; j-- } v[j+1] = x }
+             print (k % 2 ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2), v[1], v[k] }' "$1"
 }
 
 for db in $databases; do
@@ -208,11 +217,12 @@ for db in $databases; do
           "$phones" "$here/poll.lua" $((conns * 1000 * 20 / phones)))
       fi
       read -r m c l p50 < <(best "$tmp/mail$phones.runs")
+      read -r few flo fhi < <(p99_fewest "$tmp/mail$phones.runs")
       read -r pg _ < <(best "$tmp/page$phones.runs")
       read -r s _ < <(best "$tmp/static$phones.runs")
-      printf '%-8s %-7s %6s %7s %10.0f %10.0f %10.0f %5.0f%% %5.0f%% %5s %8.1f %8.1f %11s\n' "$web" "$db" "$phones" \
+      printf '%-8s %-7s %6s %7s %10.0f %10.0f %10.0f %5.0f%% %5.0f%% %5s %8.1f %8.1f %19s %11s\n' "$web" "$db" "$phones" \
         "$(stat -c %s "$tmp/www/answer$phones.html")" "$m" "$pg" "$s" "$(awk -v a="$m" -v b="$s" 'BEGIN{print 100*a/b}')" \
-        "$(awk -v a="$pg" -v b="$s" 'BEGIN{print 100*a/b}')" "$c" "$p50" "$l" "$paced"
+        "$(awk -v a="$pg" -v b="$s" 'BEGIN{print 100*a/b}')" "$c" "$p50" "$l" "$(printf '%.1f (%.1f–%.1f)' "$few" "$flo" "$fhi")" "$paced"
     done
     stop_servers
     rm -rf "$(dirname "$settings")"
@@ -221,4 +231,5 @@ for db in $databases; do
 done
 echo "(ratio: webmail polls against the static file; page: the PHP page that only sends the file, against"
 echo " the static file, the most any PHP page reaches; each at its best number of connections, conns: the"
-echo " webmail's; p99 paced: every phone polling once in 20 s; a class of 40 phones polls about twice a second)"
+echo " webmail's; p99 at ${conn_list%% *}: the median p99 of the runs with ${conn_list%% *} connections, and the least and most of"
+echo " them; p99 paced: every phone polling once in 20 s; a class of 40 phones polls about twice a second)"

@@ -52,6 +52,13 @@ final class Store
             // pasted in), instead of a prepare, an execute and a deallocate.
             $options[PDO::ATTR_PERSISTENT] = true;
             $options[PDO::PGSQL_ATTR_DISABLE_PREPARES] = true;
+        } elseif (str_starts_with($dsn, 'mysql:') && PHP_SAPI !== 'cli') {
+            // MariaDB too: a new connection (its handshake, a server thread,
+            // the session's settings) costs a quiet poll's time again. PDO
+            // pings a kept one before handing it out and rolls back what a
+            // request left open; named locks are released at the request's
+            // end below. (The command line runs one request: nothing kept.)
+            $options[PDO::ATTR_PERSISTENT] = true;
         } elseif (str_starts_with($dsn, 'sqlite:') && PHP_SAPI !== 'cli'
             && ($inode = @fileinode(substr($dsn, 7))) !== false) {
             // SQLite too: opening the file costs more than a quiet poll (its
@@ -99,6 +106,14 @@ final class Store
             // As PostgreSQL does by default: each statement sees what others
             // committed before it, so a read after lock() sees the winner's rows.
             $pdo->exec('SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED');
+            if (isset($options[PDO::ATTR_PERSISTENT])) {
+                // A named lock belongs to the connection, which outlives a request
+                // that dies inside its transaction (exit, a fatal error, a time
+                // limit): it would hold the lock against every other worker.
+                register_shutdown_function(static function () use ($store): void {
+                    $store->releaseLocks();
+                });
+            }
         }
         $store->ensureSchema();
         return $store;

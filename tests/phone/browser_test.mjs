@@ -224,6 +224,27 @@ test('a name refused is asked again with the server\'s reason, and kept once tak
   }
 });
 
+test('a seat\'s QR card proposes its name, which the server still judges', async () => {
+  const ctx = await browser.newContext(TABLET);
+  try {
+    const page = await ctx.newPage();
+    // A card naming what no phone may take is refused like a typed name.
+    await page.goto(`${srv.base}phone/?room=${ROOM}&skin=compact&name=spam_Mail`);
+    assert.equal(await page.locator('#txtName').inputValue(), 'spam_Mail');
+    await page.locator('#btnName').tap();
+    await page.waitForFunction(() => /使えない名前/.test(document.querySelector('#lblNameReason')?.textContent || ''));
+    assert.equal(await page.evaluate(() => localStorage.length), 0);
+    await page.goto(`${srv.base}phone/?room=${ROOM}&skin=compact&name=%20S07%20`);
+    assert.equal(await page.locator('#txtName').inputValue(), 'S07');
+    await page.locator('#btnName').tap();
+    await page.waitForSelector('#phone[data-ready="true"]');
+    await pollByKeys(page);
+    assert.equal(await page.locator('#lblMailTitle').textContent(), 'メール S07'); // the compact phone's prefix ends in U+0020
+  } finally {
+    await ctx.close();
+  }
+});
+
 test('圏外 while the class server is down; the waiting mail goes once it is back', async () => {
   const a = await phone('PC21');
   const b = await phone('PC22');

@@ -3,10 +3,13 @@
 // one), and a scrolled memo or list leaves no trail of what it painted.
 #include "scriptedbrowser.h"
 #include "skinwidget.h"
+#include "texts.h"
 #include "tlistbox.h"
 #include "tmemo.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QPainter>
 #include <QtMath>
 #include <QScreen>
 #include <QScrollBar>
@@ -49,29 +52,134 @@ private slots:
         QTest::newRow("compact") << u"compact"_qs;
     }
 
-    void listRows_data() { skins_data(); }
+    // Each skin in the font fontconfig gives the forms' family here, and in
+    // the Japanese font a Japanese desktop prefers, whose line is much taller
+    // for its pixel size.
+    void listRows_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<QString>("family");
+        for (const char *skin : {"tall", "compact"})
+            for (const char *family : {"", "Noto Sans CJK JP"})
+                QTest::addRow("%s %s", skin, *family ? family : "default") << QString::fromLatin1(skin)
+                                                                           << QString::fromLatin1(family);
+    }
     void listRows()
     {
         QFETCH(QString, skin);
+        QFETCH(QString, family);
+        if (!family.isEmpty() && !QFontDatabase::hasFamily(family))
+            QSKIP(qPrintable(family + u" is not installed"_qs));
         auto form = MakeSkin(skin);
         auto *list = form->findChild<TListBox *>(u"ListBox1"_qs);
         QVERIFY(list);
+        if (!family.isEmpty())
+            for (QWidget *w : form->findChildren<QWidget *>())
+                if (w->testAttribute(Qt::WA_SetFont)) {
+                    QFont f = w->font();
+                    f.setFamily(family);
+                    w->setFont(f);
+                }
         form->findChild<QWidget *>(u"pnlMail"_qs)->move(0, 0);
         form->findChild<QWidget *>(u"pnlURL"_qs)->hide();
+        // Alone on the panel, as the mail menu and the boxes show it.
+        for (QObject *o : list->parentWidget()->children())
+            if (o->isWidgetType())
+                static_cast<QWidget *>(o)->setVisible(o == list);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        if (!family.isEmpty())
+            QCOMPARE(QFontInfo(list->font()).family(), family);
+        const int height = list->viewport()->height();
+        // Every row on display holds the ink of its text, as the window
+        // shows it: the text's dark pixel rows, as many as the same text
+        // painted on its own, stop short of the row's edges (a row too low
+        // clips them there).
+        auto inkRows = [](const QImage &image, QRect band, int right, int *first) {
+            int last = -1;
+            *first = -1;
+            for (int y = qMax(0, band.top()); y <= band.bottom() && y < image.height(); ++y)
+                for (int x = 0; x < right && x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 110) {
+                        if (*first < 0)
+                            *first = y;
+                        last = y;
+                        break;
+                    }
+            return *first < 0 ? 0 : last - *first + 1;
+        };
+        auto rowsHoldInk = [&]() -> bool {
+            // Below a ratio of 1 the widgets here paint a pixel for each
+            // logical one (the window holds them so, unscaled): read them
+            // painted at that size.
+            qreal dpr = list->devicePixelRatioF();
+            QImage shown;
+            if (dpr < 1) {
+                dpr = 1;
+                shown = QImage(list->viewport()->size(), QImage::Format_RGB32);
+                shown.fill(Qt::white);
+                list->viewport()->render(&shown);
+            } else {
+                list->viewport()->repaint();
+                shown = Held(list->viewport());
+            }
+            const int inkRight = qFloor(dpr * (list->ScrollTrack().isEmpty() ? list->viewport()->width()
+                                                                             : list->ScrollTrack().left()));
+            for (int i = 0; i < list->count(); ++i) {
+                const QRect r = list->visualItemRect(list->item(i));
+                if (!r.intersects(list->viewport()->rect()))
+                    continue;
+                const QString text = list->item(i)->text();
+                const QFontMetrics fm = list->fontMetrics();
+                QImage alone((QSizeF(fm.horizontalAdvance(text) + 20, fm.height() * 3) * dpr).toSize(), QImage::Format_RGB32);
+                alone.setDevicePixelRatio(dpr);
+                alone.fill(Qt::white);
+                {
+                    QPainter p(&alone);
+                    p.setFont(list->font());
+                    p.setPen(Qt::black);
+                    p.drawText(QPointF(10, fm.height() * 1.5), text);
+                }
+                int first;
+                const int ink = inkRows(alone, alone.rect(), alone.width(), &first);
+                const int top = qCeil(r.top() * dpr), bottom = qFloor((r.bottom() + 1) * dpr) - 1;
+                const int right = qMin(inkRight, qCeil((r.left() + fm.horizontalAdvance(text) + 10) * dpr));
+                const int painted = inkRows(shown, QRect(0, top, 1, bottom - top + 1), right, &first);
+                const int last = first + painted - 1;
+                if (ink == 0 || first <= top || last >= bottom || painted < ink - 1) {
+                    qWarning().noquote() << QStringLiteral("row %1 \"%2\": ink of %3 px shown as %4 (device rows %5-%6 of %7-%8)")
+                                                .arg(i).arg(text).arg(ink).arg(painted).arg(first).arg(last).arg(top).arg(bottom);
+                    return false;
+                }
+            }
+            return true;
+        };
+        // The mail menu: its three items, each a whole row, none scrolled
+        // out of sight.
+        list->addItems({keitai::text::mailMenuInbox(), keitai::text::mailMenuOutbox(), keitai::text::mailMenuNew()});
+        QCoreApplication::processEvents();
+        QVERIFY2(list->RowsShown() >= 3, qPrintable(QStringLiteral("%1 rows of %2 in %3, for a font of %4 px with a line of %5")
+                                                         .arg(list->RowsShown()).arg(list->RowHeight()).arg(height)
+                                                         .arg(QFontInfo(list->font()).pixelSize()).arg(list->fontMetrics().height())));
+        QVERIFY(list->ScrollTrack().isEmpty());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(i))));
+        QVERIFY(rowsHoldInk());
+        // A box: mail subjects with Latin descenders and brackets as well.
+        list->clear();
         for (int i = 0; i < 12; ++i)
-            list->addItem(QStringLiteral("メールの題名 %1").arg(i + 1));
+            list->addItem(QStringLiteral("Re: 予定 (jpg) %1").arg(i + 1));
         QCoreApplication::processEvents();
         QVERIFY(!list->verticalScrollBar()->isVisible());
         QVERIFY(!list->horizontalScrollBar()->isVisible());
-        const int height = list->viewport()->height();
         QVERIFY(list->RowsShown() >= 1);
         // The rows share the height: no part of a further row shows.
         QVERIFY2(height - list->RowsShown() * list->RowHeight() < list->RowHeight() / 2 + list->RowsShown(),
                  qPrintable(QStringLiteral("%1 rows of %2 in %3").arg(list->RowsShown()).arg(list->RowHeight()).arg(height)));
-        // Each row is tall enough for its font.
-        QVERIFY(list->RowHeight() >= list->fontMetrics().height());
+        // Each row holds its text. (Not the font's whole line: a Japanese
+        // font's line leaves room above and below its ink that a row need
+        // not keep, so rows may be lower than fontMetrics().height().)
+        QVERIFY(rowsHoldInk());
         for (int first : {0, 3, 8}) {
             list->scrollToItem(list->item(first), QAbstractItemView::PositionAtTop);
             list->verticalScrollBar()->setValue(qMin(first, list->verticalScrollBar()->maximum()));
@@ -84,6 +192,7 @@ private slots:
                          qPrintable(QStringLiteral("row %1 cut at the top %2, bottom %3 of %4")
                                         .arg(i).arg(r.top()).arg(r.bottom()).arg(height)));
             }
+            QVERIFY(rowsHoldInk());
         }
         // The phone's own bar: in the list's right edge, its thumb at the end
         // when the last rows are shown.

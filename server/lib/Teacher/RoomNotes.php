@@ -33,10 +33,6 @@ final class RoomNotes
         try {
             // Outside the webmail's transaction: made here if the teacher's page was never opened.
             Schema::ensure($db);
-            $notes = self::all($db, $room);
-            if ($phone !== '' && $base !== '' && ($notes[self::BASE . $phone] ?? null) !== $base) {
-                self::put($db, $room, self::BASE . $phone, $base, $now);
-            }
             if ($phone === '' && $address !== '') {
                 // A phone's first page carries no name: its PC's name in the room's lesson, if it has one.
                 $lesson = Lessons::latest($db, $room);
@@ -44,6 +40,13 @@ final class RoomNotes
                     'SELECT name FROM kurivo_phones WHERE lesson_id = ? AND address = ? ORDER BY last_seen DESC LIMIT 1',
                     [$lesson['id'], $address]);
                 $phone = $row === null ? '' : (string) $row['name'];
+                $base = '';    // the address is kept for a named poll only
+            }
+            // Only this phone's notes and the room's hold: the room holds one
+            // note a phone, and a poll must not read a school's thousands.
+            $notes = self::some($db, $room, $phone === '' ? [self::HOLD] : [self::HOLD, self::HOLD_ONE . $phone, self::BASE . $phone]);
+            if ($phone !== '' && $base !== '' && ($notes[self::BASE . $phone] ?? null) !== $base) {
+                self::put($db, $room, self::BASE . $phone, $base, $now);
             }
             return self::holdIn($notes, $phone);
         } catch (\Throwable $e) {
@@ -146,6 +149,16 @@ final class RoomNotes
     {
         return array_column($db->all('SELECT name, value FROM kurivo_teacher_room_notes WHERE room = ?', [$room->id]),
             'value', 'name');
+    }
+
+    /**
+     * @param list<string> $names
+     * @return array<string, string> name => value of those of the room's notes that exist
+     */
+    private static function some(Store $db, Room $room, array $names): array
+    {
+        return array_column($db->all('SELECT name, value FROM kurivo_teacher_room_notes WHERE room = ? AND name IN ('
+            . implode(', ', array_fill(0, count($names), '?')) . ')', [$room->id, ...$names]), 'value', 'name');
     }
 
     private static function put(Store $db, Room $room, string $name, string $value, int $now): void

@@ -7,11 +7,12 @@ use Kurivo\Tests\Fixture;
 use PHPUnit\Framework\TestCase;
 
 /**
- * A web server's PHP keeps its SQLite connection from one request to the
+ * A web server's PHP keeps its database connection from one request to the
  * next. Two ways that could go wrong, each tried on PHP's built-in server in
  * one process, so that the next request meets the kept connection: a request
- * that dies inside a transaction must not leave the database locked, and a
- * database file put in place of the old one must be the one written to.
+ * that dies inside a transaction must not leave the database locked (its
+ * rows, or on MariaDB a named lock, which belongs to the connection), and a
+ * SQLite file put in place of the old one must be the one written to.
  */
 final class KeptConnectionTest extends TestCase
 {
@@ -23,10 +24,6 @@ final class KeptConnectionTest extends TestCase
 
     protected function setUp(): void
     {
-        if (str_starts_with((string) getenv('KURIVO_TEST_DSN'), 'pgsql:')
-            || str_starts_with((string) getenv('KURIVO_TEST_DSN'), 'mysql:')) {
-            $this->markTestSkipped('SQLite only: the database servers have their own connections');
-        }
         $this->fx = new Fixture(['bind_sender' => false, 'sqlite_busy_timeout_ms' => 300]);
         $lib = dirname(__DIR__, 3) . '/server/lib';
         $this->docroot = $this->fx->dir . '-www';
@@ -37,6 +34,7 @@ final class KeptConnectionTest extends TestCase
             require ' . var_export($lib . '/bootstrap.php', true) . ';
             $db = Kurivo\Store::open(Kurivo\Settings::load());
             $db->transaction(function () use ($db): void {
+                $db->lock("names:1");
                 $db->run("UPDATE kurivo_lessons SET last_seen = last_seen + 1");
                 echo "inside\n";
                 exit;
@@ -101,9 +99,13 @@ final class KeptConnectionTest extends TestCase
         $mine = Store::open($this->settings());
         $seen = $mine->all('SELECT last_seen FROM kurivo_lessons');
         $this->assertSame("inside\n", $this->get('dies.php'));
-        // Another connection writes at once (within the busy timeout of 300 ms),
+        // Another connection takes the lock and writes at once (SQLite: within
+        // the busy timeout of 300 ms; MariaDB: GET_LOCK gives up after 10 s),
         // and the dead request's change was rolled back ...
-        $mine->transaction(fn () => $mine->run('UPDATE kurivo_lessons SET last_seen = last_seen'));
+        $mine->transaction(function () use ($mine): void {
+            $mine->lock('names:1');
+            $mine->run('UPDATE kurivo_lessons SET last_seen = last_seen');
+        });
         $this->assertSame($seen, $mine->all('SELECT last_seen FROM kurivo_lessons'));
         // ... and the server's next request writes too, on the connection it kept: a new name.
         $this->assertStringContainsString('PC2#c#', $this->poll('PC2'));
@@ -112,6 +114,9 @@ final class KeptConnectionTest extends TestCase
 
     public function testADatabaseFilePutInPlaceOfTheOldOneIsTheOneWritten(): void
     {
+        if (!str_starts_with($this->settings()->dsn(), 'sqlite:')) {
+            $this->markTestSkipped('a database file: SQLite only');
+        }
         $file = $this->fx->dir . '/class.sqlite';
         foreach (['', '-wal', '-shm'] as $suffix) {
             @unlink($file . $suffix);

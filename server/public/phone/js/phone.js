@@ -1403,17 +1403,22 @@ async function loadJSON(path) {
   return r.json();
 }
 
+// The seat's name on the teacher's QR card: only a proposal, checked as a typed one.
+function nameFromQuery() {
+  return (new URLSearchParams(location.search).get('name') || '').trim().slice(0, 64);
+}
+
 function skinFromQuery() {
   const s = new URLSearchParams(location.search).get('skin');
   return s === 'tall' || s === 'compact' ? s : '';
 }
 
-async function askName(phone, reason = '', skins = true) {
+async function askName(phone, reason = '', proposal = '', skins = true) {
   // The phone is drawn, its screen asks for the name and the skin.
   return new Promise((resolve) => {
     const form = el('form', { id: 'pnlName', 'aria-label': t('name.title'), autocomplete: 'off' });
     const input = el('input', { id: 'txtName', type: 'text', 'aria-label': t('name.title'), autocapitalize: 'off',
-      spellcheck: false, enterkeyhint: 'done', value: storedName() });
+      spellcheck: false, enterkeyhint: 'done', value: proposal || storedName() });
     const why = el('p', { id: 'lblNameReason', role: 'alert' }, reason);
     why.hidden = reason === '';
     const choice = el('fieldset', {}, el('legend', {}, t('name.skin')));
@@ -1460,7 +1465,7 @@ async function main() {
     return phone;
   };
   let phone = await draw(skin);
-  const name = await chooseName(phone, storedName(), '', async (s) => {
+  const name = await chooseName(phone, storedName(), '', nameFromQuery(), async (s) => {
     skin = s;
     const u = new URL(location.href);
     u.searchParams.set('skin', skin);
@@ -1471,7 +1476,7 @@ async function main() {
   phone.name = name;
   // A name the server no longer gives this phone: asked again over the running phone (the skin stays).
   phone.onNameLost = async (reason) => {
-    const again = await chooseName(phone, '', reason, null);
+    const again = await chooseName(phone, '', reason, '', null);
     phone.renamed(again);
   };
   phone.start();
@@ -1479,12 +1484,14 @@ async function main() {
 }
 
 /** A name kept from before is used at once; a new one is asked for and checked. */
-async function chooseName(startPhone, kept, firstReason, redraw) {
+async function chooseName(startPhone, kept, firstReason, firstProposal, redraw) {
   let phone = startPhone;
   let name = kept;
   let reason = firstReason;
+  let proposal = firstProposal;
   while (!name || reason) {
-    const got = await askName(phone, reason, redraw !== null);
+    const got = await askName(phone, reason, proposal, redraw !== null);
+    proposal = got.name;
     if (got.redraw) {
       phone = await redraw(got.skin);
       continue;

@@ -245,6 +245,43 @@ test('a seat\'s QR card proposes its name, which the server still judges', async
   }
 });
 
+test('a tablet\'s first key takes the whole screen; leaving the tab ends its mail, the name stays', async () => {
+  const a = await phone('PC41');
+  const b = await phone('PC42');
+  try {
+    for (const p of [a, b]) await p.page.waitForSelector('#phone[data-ready="true"]');
+    // On a touch screen the first key asks for full screen (a gesture, as browsers require).
+    assert.equal(await b.page.evaluate(() => matchMedia('(pointer: coarse)').matches), true);
+    await pollByKeys(b.page);
+    await b.page.waitForFunction(() => document.fullscreenElement === document.documentElement, null, { timeout: 5000 });
+    await compose(a.page, 'PC42', '消えるメール', 'x');
+    await a.page.waitForFunction(() => document.querySelector('#lblMailSend').textContent === '送信しました', null, { timeout: 10000 });
+    await pollByKeys(b.page);
+    await waitReceived(b.page, 1);
+    assert.deepEqual(await inboxSubjects(b.page), ['消えるメール']);
+    // Leaving the tab (closed, or away into the browser's page cache) ends the phone's mail, as
+    // 終了 ends the desktop phone's: no request goes out any more. Brought back from the cache, it
+    // starts afresh with empty boxes; only the name is still known.
+    const requests = [];
+    b.page.on('request', (r) => { if (r.url().includes('webmail.php')) requests.push(r.url()); });
+    await b.page.evaluate(() => dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true })));
+    assert.equal(await b.page.locator('#phone').getAttribute('data-ended'), 'true');
+    await key(b.page, 'mail');
+    await b.page.waitForTimeout(1500);
+    assert.deepEqual(requests, []);
+    await Promise.all([b.page.waitForNavigation(),
+      b.page.evaluate(() => dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true })))]);
+    await b.page.waitForSelector('#phone[data-ready="true"]');
+    assert.equal(await b.page.locator('#pnlName').count(), 0);
+    assert.deepEqual(await inboxSubjects(b.page), []);
+    assert.equal(await b.page.locator('#lblMailTitle').textContent(), '受信 PC42');
+    assert.deepEqual(await b.page.evaluate(() => Object.keys(localStorage)), ['kurivo.phone.name:' + ROOM]);
+  } finally {
+    await a.ctx.close();
+    await b.ctx.close();
+  }
+});
+
 test('圏外 while the class server is down; the waiting mail goes once it is back', async () => {
   const a = await phone('PC21');
   const b = await phone('PC22');

@@ -15,7 +15,8 @@ const TABLET = { viewport: { width: 1180, height: 820 }, hasTouch: true, isMobil
 let srv, browser;
 test.before(async () => {
   // Several phones on one machine: the names are not bound to its address.
-  srv = await startServer({ extraSettings: 'bind_sender = Off\n' });
+  // The other site of the framing case is on loopback, which the server does not ask by default.
+  srv = await startServer({ extraSettings: 'bind_sender = Off\nframe_check_loopback = On\n' });
   browser = await launchBrowser();
 });
 test.after(async () => {
@@ -279,6 +280,34 @@ test('a tablet\'s first key takes the whole screen; leaving the tab ends its mai
   } finally {
     await a.ctx.close();
     await b.ctx.close();
+  }
+});
+
+test('the server asks no address of its own machine whether it may be framed, not even after a redirect', async () => {
+  const site = http.createServer((req, res) => {
+    if (req.url === '/away') { res.writeHead(302, { Location: `http://127.0.0.1:${site.address().port}/` }); res.end(); return; }
+    res.writeHead(200, { 'Content-Type': 'text/html', 'X-Frame-Options': 'DENY' });
+    res.end('<p>x</p>');
+  });
+  await new Promise((r) => site.listen(0, '127.0.0.1', r));
+  const plain = await startServer();
+  const asked = (base, url) => request(`${base}phone/frame.php?room=${ROOM}`, { form: { url } }).then((r) => JSON.parse(r.body));
+  try {
+    const own = `http://127.0.0.1:${site.address().port}/`;
+    // Allowed for the tests, the refusal is seen, also through a redirect.
+    assert.deepEqual(await asked(srv.base, own), { framable: false });
+    assert.deepEqual(await asked(srv.base, own + 'away'), { framable: false });
+    // By default the server does not ask it at all.
+    let hits = 0;
+    site.on('request', () => { hits++; });
+    assert.deepEqual(await asked(plain.base, own), { framable: null });
+    assert.deepEqual(await asked(plain.base, 'http://localhost:1/'), { framable: null });
+    assert.deepEqual(await asked(plain.base, 'http://[::1]:1/'), { framable: null });
+    assert.deepEqual(await asked(plain.base, 'file:///etc/passwd'), { framable: null });
+    assert.equal(hits, 0);
+  } finally {
+    await plain.stop();
+    site.close();
   }
 });
 

@@ -16,14 +16,54 @@ if (($_SERVER['REQUEST_METHOD'] ?? 'GET') !== 'POST' || Kurivo\Origin::foreign($
     return;
 }
 $url = $_POST['url'] ?? '';
-$scheme = is_string($url) ? strtolower((string) parse_url($url, PHP_URL_SCHEME)) : '';
-if ($scheme !== 'http' && $scheme !== 'https') {
-    echo '{"framable":null}';
-    return;
-}
-$context = stream_context_create(['http' => ['method' => 'GET', 'timeout' => 4, 'follow_location' => 1, 'max_redirects' => 3,
+$url = is_string($url) ? $url : '';
+// A pupil chooses the address: the server asks no address of its own machine
+// (its loopback, link-local or unspecified ones) on anybody's behalf, at any
+// hop of a redirect; frame_check_loopback lets tests serve the other site on
+// loopback.
+$ownMachineToo = Kurivo\Settings::load()->bool('frame_check_loopback');
+$reachable = static function (string $url) use ($ownMachineToo): bool {
+    $scheme = strtolower((string) parse_url($url, PHP_URL_SCHEME));
+    $host = trim((string) parse_url($url, PHP_URL_HOST), '[]');
+    if (($scheme !== 'http' && $scheme !== 'https') || $host === '') {
+        return false;
+    }
+    $ips = filter_var($host, FILTER_VALIDATE_IP) !== false ? [$host] : (gethostbynamel($host) ?: []);
+    if ($ips === []) {
+        return false;
+    }
+    foreach ($ips as $ip) {
+        if (!$ownMachineToo && filter_var($ip, FILTER_VALIDATE_IP, FILTER_FLAG_NO_RES_RANGE) === false) {
+            return false;
+        }
+    }
+    return true;
+};
+$context = stream_context_create(['http' => ['method' => 'GET', 'timeout' => 4, 'follow_location' => 0,
     'ignore_errors' => true, 'header' => "Accept: text/html\r\n"]]);
-$headers = @get_headers($url, true, $context);
+$headers = false;
+for ($hop = 0; $hop <= 3; $hop++) {
+    if (!$reachable($url)) {
+        $headers = false;
+        break;
+    }
+    $headers = @get_headers($url, true, $context);
+    $status = $headers === false ? 0 : (int) (explode(' ', (string) ($headers[0] ?? ''))[1] ?? 0);
+    $next = $headers === false ? null : ($headers['Location'] ?? $headers['location'] ?? null);
+    if ($status < 300 || $status >= 400 || $next === null) {
+        break;
+    }
+    $next = is_array($next) ? (string) end($next) : (string) $next;
+    if (!preg_match('#^https?://#i', $next)) {
+        // A path on the same site.
+        $p = parse_url($url);
+        $origin = $p['scheme'] . '://' . (str_contains($p['host'], ':') ? '[' . $p['host'] . ']' : $p['host'])
+            . (isset($p['port']) ? ':' . $p['port'] : '');
+        $next = str_starts_with($next, '/') ? $origin . $next : $origin . '/' . $next;
+    }
+    $url = $next;
+    $headers = $hop < 3 ? false : $headers;
+}
 if ($headers === false) {
     echo '{"framable":null}';
     return;
